@@ -1,0 +1,39 @@
+// Every timed behaviour of the machine hangs on CycleBudget: the scheduler keeps the
+// countdowns, ends each slice at the nearest one and calls its owner.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr uint32_t CountdownIdle = 0xFFFFFFFF;
+
+// Saved in the snapshot area in this order, each little-endian; the VIA's two countdowns
+// travel in ViaState instead.
+struct SchedulerStateRecord {
+    uint32_t MediaCountdown;
+    uint32_t FrameCountdown;
+    uint32_t SliceLength;
+    uint32_t TotalCycles;
+};
+extern SchedulerStateRecord SchedulerState;
+
+void RunScheduler();
+void SyncCountdowns();
+void ChooseNextEvent();
+void ArmMediaEvent(uint32_t cycles);
+
+inline uint32_t CyclesRunInSlice();
+inline uint32_t CurrentCycle();
+
+// The host side of every frame: sound, serial, screen, pacing.
+void FrameEvent();
+
+// The 16-byte images of SchedulerState as the snapshot area holds them.
+void SchedulerSaveState(uint8_t* out16);
+void SchedulerRestoreState(const uint8_t* in16);
+
+#include "core/machine.h"
+
+inline uint32_t CyclesRunInSlice() { return SchedulerState.SliceLength - static_cast<uint32_t>(CycleBudget); }
+inline uint32_t CurrentCycle() {
+    return SchedulerState.TotalCycles + SchedulerState.SliceLength - static_cast<uint32_t>(CycleBudget);
+}

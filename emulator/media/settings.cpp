@@ -1,0 +1,3 @@
+#include "media/settings.h"
+
+SettingsRecord Settings;

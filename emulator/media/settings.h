@@ -1,0 +1,46 @@
+// The one process-wide record filled from quorvane.ini and the command line before the
+// machine exists; every device reads it, and only the speed changes at run time.
+#pragma once
+
+#include <cstdint>
+
+enum class RomKind : uint8_t { Oric1 = 0, Atmos = 1 };
+
+inline constexpr int FileNameSize = 128; // 127 characters and the terminator
+inline constexpr int SerialNameSize = 64;
+inline constexpr int MenuTextCount = 35;
+inline constexpr int MenuTextSize = 41; // 40 characters and the terminator
+
+struct SettingsRecord {
+    const char* OricDir = "";
+    const char* TempDir = "";
+    RomKind RomType = RomKind::Atmos;
+    bool Telestrat = false;
+    bool DiskControllerPresent = false;
+    bool Jasmin = false;
+    char Oric1Rom[FileNameSize] = {};
+    char AtmosRom[FileNameSize] = {};
+    char MicrodiscEprom[FileNameSize] = {};
+    char JasminEprom[FileNameSize] = {};
+    char Bank[8][FileNameSize] = {}; // Bank[1] .. Bank[7]; Bank[0] is the overlay RAM and unused
+    uint8_t RamPattern = 0;
+    bool Drive[4] = {}; // DriveA .. DriveD
+    uint32_t CyclesPerFrame = 20000;
+    uint32_t NominalCyclesPerFrame = 20000;
+    bool AsynchronousController = false;
+    char SerialPort[SerialNameSize] = {};
+    bool SerialEnabled = false;
+    bool RealTimeClock = false;
+    bool Joystick = false;
+    bool JoystickPort = false;
+    bool Printer = false;
+    char PrinterOutput[FileNameSize] = {};
+    char DumpFile[FileNameSize] = {};
+    char MenuTexts[MenuTextCount][MenuTextSize] = {};
+    bool Monochrome = false;
+    bool CubeMode = false;
+    bool RestoreFromDump = false;
+    int DriveCount = 0;
+};
+
+extern SettingsRecord Settings;
