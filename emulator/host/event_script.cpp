@@ -1,0 +1,283 @@
+#include "host/event_script.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "core/machine.h"
+#include "devices/keyboard.h"
+
+uint32_t FrameEventCount;
+
+namespace {
+
+enum class Action : uint8_t { KeyDown, KeyUp, Request };
+
+struct ScriptEvent {
+    uint32_t frame;
+    uint32_t order; // keeps the file's order among events of the same frame
+    Action action;
+    uint16_t code;  // key code, 0x100 set when the key comes after the 0xE0 prefix
+    uint16_t request;
+};
+
+constexpr uint16_t Extended = 0x100;
+constexpr int HoldFrames = 3;
+
+std::vector<ScriptEvent> Events;
+size_t NextEvent;
+
+struct KeyName {
+    const char* name;
+    uint16_t code;
+};
+
+// The codes the window's keyboard delivers for these keys.
+constexpr KeyName KeyNames[] = {
+    {"F1", 59},        {"F2", 60},        {"F3", 61},     {"F4", 62},     {"F5", 63},
+    {"F6", 64},        {"F7", 65},        {"F8", 66},     {"F9", 67},     {"F10", 68},
+    {"PRINTSCREEN", Extended | 55},       {"RETURN", 28}, {"ESCAPE", 1},  {"SPACE", 57},
+    {"BACKSPACE", 14}, {"TAB", 15},       {"UP", 103},    {"DOWN", 108},  {"LEFT", 105},
+    {"RIGHT", 106},    {"LSHIFT", 42},    {"RSHIFT", 54}, {"LCTRL", 29},  {"LALT", 56},
+    {"KP0", 82},       {"KP1", 79},       {"KP2", 80},    {"KP3", 81},    {"KP4", 75},
+    {"KP5", 76},       {"KP6", 77},       {"KP7", 71},    {"KP8", 72},    {"KP9", 73},
+};
+
+constexpr char LetterRows[] = "QWERTYUIOPASDFGHJKLZXCVBNM";
+constexpr uint8_t LetterCodes[] = {16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 30, 31, 32,
+                                   33, 34, 35, 36, 37, 38, 44, 45, 46, 47, 48, 49, 50};
+
+uint16_t LetterCode(char c) {
+    const char* p = std::find(LetterRows, LetterRows + 26, c);
+    return p == LetterRows + 26 ? 0 : LetterCodes[p - LetterRows];
+}
+
+uint16_t DigitCode(char c) { return c == '0' ? 11 : static_cast<uint16_t>(c - '1' + 2); }
+
+bool LookUpKeyName(const std::string& name, uint16_t& code) {
+    for (const KeyName& k : KeyNames)
+        if (name == k.name) {
+            code = k.code;
+            return true;
+        }
+    if (name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z') {
+        code = LetterCode(name[0]);
+        return true;
+    }
+    if (name.size() == 1 && std::isdigit(static_cast<unsigned char>(name[0]))) {
+        code = DigitCode(name[0]);
+        return true;
+    }
+    if (!name.empty() && std::all_of(name.begin(), name.end(), [](char c) { return std::isdigit(c); })) {
+        const long v = std::strtol(name.c_str(), nullptr, 10);
+        if (v < 1 || v > 255) return false;
+        code = static_cast<uint16_t>(v);
+        return true;
+    }
+    return false;
+}
+
+// The key, and whether Shift goes with it, that gives a character on the Oric's own keyboard.
+// Letters need no Shift: the Oric starts with capitals locked.
+bool CharacterKey(char c, uint16_t& code, bool& shift) {
+    static constexpr struct {
+        char plain, shifted;
+        uint8_t code;
+    } Symbols[] = {
+        {'1', '!', 2},  {'2', '@', 3},  {'3', '#', 4},  {'4', '$', 5},   {'5', '%', 6},   {'6', '^', 7},
+        {'7', '&', 8},  {'8', '*', 9},  {'9', '(', 10}, {'0', ')', 11},  {'-', 0, 12},    {'=', '+', 13},
+        {'[', '{', 26}, {']', '}', 27}, {';', ':', 39}, {'\'', '"', 40}, {'\\', '|', 43}, {',', '<', 51},
+        {'.', '>', 52}, {'/', '?', 53}, {' ', 0, 57},   {'\n', 0, 28},
+    };
+    shift = false;
+    if (std::isalpha(static_cast<unsigned char>(c))) {
+        code = LetterCode(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+        return true;
+    }
+    for (const auto& s : Symbols) {
+        if (c == s.plain) {
+            code = s.code;
+            return true;
+        }
+        if (s.shifted && c == s.shifted) {
+            code = s.code;
+            shift = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+void Add(uint32_t frame, Action action, uint16_t code, uint16_t request = 0) {
+    Events.push_back({frame, static_cast<uint32_t>(Events.size()), action, code, request});
+}
+
+void AddTap(uint32_t frame, uint16_t code, bool shift) {
+    if (shift) Add(frame, Action::KeyDown, 42);
+    Add(frame, Action::KeyDown, code);
+    Add(frame + HoldFrames, Action::KeyUp, code);
+    if (shift) Add(frame + HoldFrames, Action::KeyUp, 42);
+}
+
+// Unescapes "\n" to Return and "\\" to a backslash; other characters stand for themselves.
+bool Unescape(const std::string& in, std::string& out) {
+    for (size_t i = 0; i < in.size(); ++i) {
+        if (in[i] != '\\') {
+            out += in[i];
+            continue;
+        }
+        if (i + 1 == in.size()) return false;
+        const char next = in[++i];
+        if (next == 'n')
+            out += '\n';
+        else if (next == '\\')
+            out += '\\';
+        else
+            return false;
+    }
+    return true;
+}
+
+bool ParseLine(const std::string& raw, std::string& reason) {
+    std::string line = raw;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::istringstream in(line);
+    std::string frameText, verb;
+    if (!(in >> frameText)) return true; // blank line
+    if (frameText[0] == '#') return true;
+    if (!std::all_of(frameText.begin(), frameText.end(), [](char c) { return std::isdigit(c); }) ||
+        frameText.size() > 9) {
+        reason = "expected a frame number, found \"" + frameText + "\"";
+        return false;
+    }
+    const uint32_t frame = static_cast<uint32_t>(std::strtoul(frameText.c_str(), nullptr, 10));
+    if (frame == 0) {
+        reason = "frames count from 1";
+        return false;
+    }
+    if (!(in >> verb)) {
+        reason = "missing action after the frame number";
+        return false;
+    }
+    if (verb == "type") {
+        std::string rest;
+        std::getline(in, rest);
+        if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
+        std::string text;
+        if (!Unescape(rest, text)) {
+            reason = "bad escape in text (only \\n and \\\\ are known)";
+            return false;
+        }
+        uint32_t at = frame;
+        for (char c : text) {
+            uint16_t code;
+            bool shift;
+            if (!CharacterKey(c, code, shift)) {
+                reason = std::string("no Oric key types the character '") + c + "'";
+                return false;
+            }
+            AddTap(at, code, shift);
+            at += 2 * HoldFrames;
+        }
+        return true;
+    }
+    std::string extra;
+    if (verb == "key" || verb == "tap") {
+        std::string name, direction;
+        if (!(in >> name)) {
+            reason = "missing key name";
+            return false;
+        }
+        uint16_t code;
+        if (!LookUpKeyName(name, code)) {
+            reason = "unknown key name \"" + name + "\"";
+            return false;
+        }
+        if (verb == "tap") {
+            if (in >> extra) {
+                reason = "unexpected \"" + extra + "\" after the key name";
+                return false;
+            }
+            AddTap(frame, code, false);
+            return true;
+        }
+        if (!(in >> direction) || (direction != "down" && direction != "up")) {
+            reason = "expected \"down\" or \"up\" after the key name";
+            return false;
+        }
+        if (in >> extra) {
+            reason = "unexpected \"" + extra + "\" at the end of the line";
+            return false;
+        }
+        Add(frame, direction == "down" ? Action::KeyDown : Action::KeyUp, code);
+        return true;
+    }
+    uint16_t request = 0;
+    if (verb == "screenshot")
+        request = ReqScreenshot;
+    else if (verb == "dump")
+        request = ReqSnapshotQuit;
+    else if (verb == "quit")
+        request = ReqQuit;
+    else {
+        reason = "unknown action \"" + verb + "\"";
+        return false;
+    }
+    if (in >> extra) {
+        reason = "unexpected \"" + extra + "\" at the end of the line";
+        return false;
+    }
+    Add(frame, Action::Request, 0, request);
+    return true;
+}
+
+void DeliverKey(uint16_t code, int press) {
+    if (code & Extended) KeyEvent(0xE0, press);
+    KeyEvent(code & 0xFF, press);
+}
+
+} // namespace
+
+bool ParseEventScript(const std::string& text, const char* name, std::string& error) {
+    Events.clear();
+    NextEvent = 0;
+    std::istringstream in(text);
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        std::string reason;
+        if (!ParseLine(line, reason)) {
+            error = std::string(name) + ":" + std::to_string(number) + ": " + reason;
+            Events.clear();
+            return false;
+        }
+    }
+    std::stable_sort(Events.begin(), Events.end(), [](const ScriptEvent& a, const ScriptEvent& b) {
+        return a.frame != b.frame ? a.frame < b.frame : a.order < b.order;
+    });
+    return true;
+}
+
+bool LoadEventScript(const char* path, std::string& error) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        error = std::string(path) + ": cannot be opened";
+        return false;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    return ParseEventScript(text.str(), path, error);
+}
+
+void EventScriptFrame(uint32_t frame) {
+    while (NextEvent < Events.size() && Events[NextEvent].frame <= frame) {
+        const ScriptEvent& e = Events[NextEvent++];
+        switch (e.action) {
+        case Action::KeyDown: DeliverKey(e.code, 1); break;
+        case Action::KeyUp: DeliverKey(e.code, 0); break;
+        case Action::Request: RaiseRequest(e.request); break;
+        }
+    }
+}

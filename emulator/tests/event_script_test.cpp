@@ -1,0 +1,87 @@
+#include "host/event_script.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "core/machine.h"
+#include "devices/keyboard.h"
+
+namespace {
+
+class EventScriptTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::memset(KeyStates, 0, sizeof KeyStates);
+        std::memset(KeyboardMatrix, 0, sizeof KeyboardMatrix);
+        PendingRequests = 0;
+    }
+    void RunTo(uint32_t frame) {
+        for (; next <= frame; ++next) EventScriptFrame(next);
+    }
+    uint32_t next = 1;
+};
+
+struct BadLine {
+    const char* text;
+    const char* reason;
+};
+
+TEST(EventScriptParse, BadLinesNameTheirLine) {
+    const BadLine cases[] = {
+        {"x key A down", "expected a frame number"},
+        {"0 key A down", "frames count from 1"},
+        {"5", "missing action"},
+        {"5 key", "missing key name"},
+        {"5 key NOSUCH down", "unknown key name"},
+        {"5 key A sideways", "expected \"down\" or \"up\""},
+        {"5 key A down now", "unexpected \"now\""},
+        {"5 tap A B", "unexpected \"B\""},
+        {"5 jump", "unknown action"},
+        {"5 quit now", "unexpected \"now\""},
+        {"5 type caf\xe9", "no Oric key types"},
+        {"5 type a\\t", "bad escape"},
+        {"5 key 300 down", "unknown key name"},
+    };
+    for (const BadLine& c : cases) {
+        std::string error;
+        const std::string text = std::string("# comment\n\n") + c.text + "\n";
+        EXPECT_FALSE(ParseEventScript(text, "e", error)) << c.text;
+        EXPECT_EQ(error.rfind("e:3: ", 0), 0u) << error;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.text << " -> " << error;
+    }
+}
+
+TEST_F(EventScriptTest, TypedTextHoldsEachKeyThreeFramesWithShiftWhereNeeded) {
+    std::string error;
+    ASSERT_TRUE(ParseEventScript("10 type a*\n", "e", error)) << error;
+    RunTo(10);
+    EXPECT_EQ(KeyStates[30], 1); // A
+    RunTo(12);
+    EXPECT_EQ(KeyStates[30], 1);
+    RunTo(13);
+    EXPECT_EQ(KeyStates[30], 0);
+    RunTo(15);
+    EXPECT_EQ(KeyStates[9], 0);
+    RunTo(16); // '*' is Shift and 8
+    EXPECT_EQ(KeyStates[42], 1);
+    EXPECT_EQ(KeyStates[9], 1);
+    RunTo(19);
+    EXPECT_EQ(KeyStates[42], 0);
+    EXPECT_EQ(KeyStates[9], 0);
+}
+
+TEST_F(EventScriptTest, EscapesAndRequestsAndTaps) {
+    std::string error;
+    ASSERT_TRUE(ParseEventScript("1 type \\n\n20 tap F10\n30 screenshot\n31 dump\n32 quit\n", "e", error))
+        << error;
+    RunTo(1);
+    EXPECT_EQ(KeyStates[28], 1); // Return
+    RunTo(29);
+    EXPECT_EQ(PendingRequests & ReqQuit, ReqQuit) << "F10 released raises the quit request";
+    PendingRequests = 0;
+    RunTo(30);
+    EXPECT_EQ(PendingRequests, ReqScreenshot);
+    RunTo(32);
+    EXPECT_EQ(PendingRequests, ReqScreenshot | ReqSnapshotQuit | ReqQuit);
+}
