@@ -87,12 +87,14 @@ int CopyRest(FILE* source, FILE* destination, unsigned char* buffer) {
     return ExitDone;
 }
 
-// True when name is the very file open as source: creating it would truncate the source first.
+// True when name is the very regular file open as source: creating it would truncate the source
+// before a byte is read. Devices and pipes lose nothing that way and are left alone.
 bool IsSameFile(FILE* source, const char* name) {
     struct stat sourceInfo;
     struct stat destinationInfo;
-    return fstat(fileno(source), &sourceInfo) == 0 && stat(name, &destinationInfo) == 0 &&
-           sourceInfo.st_dev == destinationInfo.st_dev && sourceInfo.st_ino == destinationInfo.st_ino;
+    return fstat(fileno(source), &sourceInfo) == 0 && S_ISREG(sourceInfo.st_mode) &&
+           stat(name, &destinationInfo) == 0 && sourceInfo.st_dev == destinationInfo.st_dev &&
+           sourceInfo.st_ino == destinationInfo.st_ino;
 }
 
 bool IsDirectory(FILE* file) {
@@ -126,13 +128,11 @@ int Copy(const char* sourceName, const char* offsetText, const char* destination
     }
 
     unsigned char buffer[CopyBufferSize];
-    int status = ExitDone;
-    if (!SkipTo(source, offset, buffer)) {
-        printf("Erreur de lecture\n");
-        status = ExitReadWrite;
-    } else {
+    int status = ExitReadWrite;
+    if (SkipTo(source, offset, buffer))
         status = CopyRest(source, destination, buffer);
-    }
+    else
+        printf("Erreur de lecture\n");
     fclose(source);
     // Buffered bytes reach the disk only here, so a full disk may show up at this last step.
     if (fclose(destination) != 0 && status == ExitDone) {
