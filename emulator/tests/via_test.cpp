@@ -373,7 +373,7 @@ TEST_F(ViaTest, KeySenseThroughRowSelectAndColumnSelect) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        W(Ddrb, 0xF7);
+        W(Ddrb, 0xD7);
         KeyEvent(c.code, 1);
         AyRegisters[14] = static_cast<uint8_t>(~(1 << c.column));
         W(Orb, c.row);
@@ -385,9 +385,10 @@ TEST_F(ViaTest, KeySenseThroughRowSelectAndColumnSelect) {
         AyRegisters[14] = static_cast<uint8_t>(~(1 << ((c.column + 1) & 7)));
         ViaRefreshKeySense();
         EXPECT_EQ(R(Orb) & 0x08, 0x00) << "another column";
-        AyRegisters[14] = 0x00; // every column scanned
+        AyRegisters[14] = 0x00;     // every column scanned
+        ViaState.PortBPins &= 0xD7; // as a restored snapshot may hold them
         ViaRefreshKeySense();
-        EXPECT_EQ(R(Orb) & 0x08, 0x08);
+        EXPECT_EQ(R(Orb) & 0x28, 0x28);
         KeyEvent(c.code, 0);
         W(Orb, c.row);
         EXPECT_EQ(R(Orb) & 0x08, 0x00) << "released";
