@@ -1,5 +1,11 @@
-// Placeholder until the keyboard is built.
+// The host keyboard drives the Oric's 8 x 8 key matrix; the function keys steer the emulator.
+// KeyEvent runs in the 20 ms timer signal, between any two host instructions of the emulation:
+// it only makes single-byte stores, one word store for the speed and one atomic OR per request.
 #include "devices/keyboard.h"
+
+#include "core/machine.h"
+#include "devices/ay_sound.h"
+#include "media/settings.h"
 
 uint8_t KeyboardMatrix[8];
 uint8_t KeyStates[256];
@@ -7,6 +13,229 @@ bool ExtendedPrefix;
 volatile bool MenuActive;
 volatile bool MenuAbort;
 
-void KeyEvent(int, int) {}
-uint8_t JoystickPortA(uint8_t pins) { return pins; }
-uint8_t JoystickTelestrat() { return 0xFF; }
+namespace {
+
+struct MatrixKey {
+    uint8_t code;
+    uint8_t row;
+    uint8_t column;
+};
+
+// Every host key that reaches the matrix, by matrix position. Positions 0/4, 1/4 and 3/4 have
+// no host key.
+constexpr MatrixKey PlainKeys[] = {
+    {8, 0, 0},   {71, 0, 0}, // 7, keypad 7
+    {49, 0, 1},              // N
+    {6, 0, 2},   {76, 0, 2}, // 5, keypad 5
+    {47, 0, 3},              // V
+    {2, 0, 5},   {79, 0, 5}, // 1, keypad 1
+    {45, 0, 6},              // X
+    {4, 0, 7},   {81, 0, 7}, // 3, keypad 3
+    {36, 1, 0},              // J
+    {20, 1, 1},              // T
+    {19, 1, 2},              // R
+    {33, 1, 3},              // F
+    {1, 1, 5},   {15, 1, 5}, // Esc, Tab
+    {16, 1, 6},              // Q
+    {32, 1, 7},              // D
+    {50, 2, 0},              // M
+    {7, 2, 1},   {77, 2, 1}, // 6, keypad 6
+    {48, 2, 2},              // B
+    {5, 2, 3},   {75, 2, 3}, // 4, keypad 4
+    {29, 2, 4},  {58, 2, 4}, // left Ctrl, Caps Lock: the Oric's CTRL
+    {97, 2, 4},              // right Ctrl
+    {44, 2, 5},              // Z
+    {3, 2, 6},   {80, 2, 6}, // 2, keypad 2
+    {46, 2, 7},              // C
+    {37, 3, 0},              // K
+    {10, 3, 1},  {73, 3, 1}, // 9, keypad 9
+    {39, 3, 2},              // ;
+    {12, 3, 3},              // minus
+    {86, 3, 5},              // the key left of Z on 102-key boards
+    {43, 3, 6},              // backslash
+    {40, 3, 7},              // apostrophe
+    {57, 4, 0},              // Space
+    {51, 4, 1},              // comma
+    {52, 4, 2},              // full stop
+    {103, 4, 3},             // Up
+    {42, 4, 4},              // left Shift
+    {105, 4, 5},             // Left
+    {108, 4, 6},             // Down
+    {106, 4, 7},             // Right
+    {22, 5, 0},              // U
+    {23, 5, 1},              // I
+    {24, 5, 2},              // O
+    {25, 5, 3},              // P
+    {56, 5, 4},              // left Alt: the Atmos FUNCT key
+    {14, 5, 5},              // Backspace: DEL
+    {27, 5, 6},              // ]
+    {26, 5, 7},              // [
+    {21, 6, 0},              // Y
+    {35, 6, 1},              // H
+    {34, 6, 2},              // G
+    {18, 6, 3},              // E
+    {100, 6, 4},             // right Alt
+    {30, 6, 5},              // A
+    {31, 6, 6},  {55, 6, 6}, // S, keypad *
+    {17, 6, 7},              // W
+    {9, 7, 0},   {72, 7, 0}, // 8, keypad 8
+    {38, 7, 1},              // L
+    {11, 7, 2},  {82, 7, 2}, // 0, keypad 0
+    {53, 7, 3},              // /
+    {54, 7, 4},              // right Shift
+    {28, 7, 5},              // Enter
+    {41, 7, 6},              // grave accent
+    {13, 7, 7},              // =
+};
+
+// The codes that follow the 0xE0 prefix. 89, 90, 43 and 64 come from no standard key; they are
+// kept so that a keyboard sending them behaves as it always did.
+constexpr MatrixKey ExtendedKeys[] = {
+    {89, 0, 0}, {90, 0, 0}, // (no standard key)
+    {53, 1, 3},             // keypad /
+    {55, 1, 7},             // Print Screen
+    {29, 2, 4},             // right Ctrl
+    {72, 4, 3},             // cursor Up
+    {75, 4, 5},             // cursor Left
+    {80, 4, 6},             // cursor Down
+    {77, 4, 7},             // cursor Right
+    {43, 6, 2},             // (no standard key)
+    {64, 6, 4},             // (no standard key)
+    {28, 7, 5},             // keypad Enter
+};
+
+template <std::size_t N, std::size_t M>
+constexpr std::array<uint8_t, N> BuildKeyMap(const MatrixKey (&keys)[M]) {
+    std::array<uint8_t, N> map{};
+    for (auto& entry : map) entry = NoMatrixKey;
+    for (const MatrixKey& key : keys) {
+        // A code listed twice, beyond the map or off the matrix stops the build here.
+        if (key.code >= N || map[key.code] != NoMatrixKey || key.row > 7 || key.column > 7)
+            throw "bad key table";
+        map[key.code] = static_cast<uint8_t>(key.row + 8 * key.column);
+    }
+    return map;
+}
+
+enum : int {
+    CodeF1 = 59,
+    CodeF2 = 60,
+    CodeF4 = 62,
+    CodeF5 = 63,
+    CodeF6 = 64,
+    CodeF7 = 65,
+    CodeF8 = 66,
+    CodeF9 = 67,
+    CodeF10 = 68,
+    CodePrintScreen = 55, // after the prefix; alone it is keypad *
+    CodeKeypad0 = 82,
+    CodeKeypad2 = 80,
+    CodeKeypad4 = 75,
+    CodeKeypad6 = 77,
+    CodeKeypad8 = 72,
+};
+
+constexpr uint32_t MaxCyclesPerFrame = 1998000;
+
+void RequestFromMenu(uint16_t request) {
+    RaiseRequest(request);
+    if (MenuActive) MenuAbort = true;
+}
+
+void HostKey(int code, bool down, bool extended) {
+    switch (code) {
+    case CodeF1:
+        if (down) RequestFromMenu(ReqMenu);
+        break;
+    case CodeF2:
+        if (down) SoundToggle();
+        break;
+    case CodeF4:
+        if (down) {
+            const uint64_t doubled = static_cast<uint64_t>(Settings.CyclesPerFrame) * 2;
+            const uint32_t speed =
+                doubled > MaxCyclesPerFrame ? MaxCyclesPerFrame : static_cast<uint32_t>(doubled);
+            __atomic_store_n(&Settings.CyclesPerFrame, speed, __ATOMIC_RELAXED);
+        }
+        break;
+    case CodeF5:
+        if (down)
+            __atomic_store_n(&Settings.CyclesPerFrame, Settings.NominalCyclesPerFrame, __ATOMIC_RELAXED);
+        break;
+    case CodeF6:
+        if (down) RequestFromMenu(ReqDiskBoot);
+        break;
+    case CodeF7:
+        if (down) RequestFromMenu(ReqWarmReset);
+        break;
+    case CodeF8:
+        if (down) RequestFromMenu(ReqColdReset);
+        break;
+    case CodeF9:
+        if (!down) RequestFromMenu(ReqSnapshotQuit);
+        break;
+    case CodeF10:
+        if (!down) RequestFromMenu(ReqQuit);
+        break;
+    case CodePrintScreen:
+        if (!down && extended) RaiseRequest(ReqScreenshot);
+        break;
+    default: break;
+    }
+}
+
+// Joystick bits are 1 while the key is up.
+uint8_t Released(int code, int bit) {
+    return KeyStates[code] ? 0 : static_cast<uint8_t>(1 << bit);
+}
+
+} // namespace
+
+// constexpr: a faulty key table fails the build instead of the start-up.
+constexpr std::array<uint8_t, KeyMapSize> KeyMap = BuildKeyMap<KeyMapSize>(PlainKeys);
+constexpr std::array<uint8_t, ExtendedKeyMapSize> ExtendedKeyMap =
+    BuildKeyMap<ExtendedKeyMapSize>(ExtendedKeys);
+
+void KeyEvent(int code, int press) {
+    if (code == 0xE0) {
+        ExtendedPrefix = true;
+        return;
+    }
+    const uint8_t state = press ? 1 : 0;
+    // Codes outside the callback's byte range reach nothing.
+    if (code < 0 || code > 255 || KeyStates[code] == state) {
+        ExtendedPrefix = false;
+        return;
+    }
+    KeyStates[code] = state;
+    const bool extended = ExtendedPrefix;
+    HostKey(code, state != 0, extended);
+    const auto ucode = static_cast<std::size_t>(code);
+    uint8_t entry = NoMatrixKey;
+    if (extended) {
+        if (ucode < ExtendedKeyMap.size()) entry = ExtendedKeyMap[ucode];
+    } else {
+        if (ucode < KeyMap.size()) entry = KeyMap[ucode];
+    }
+    if (entry != NoMatrixKey) {
+        const uint8_t bit = static_cast<uint8_t>(1 << (entry >> 3));
+        if (state)
+            KeyboardMatrix[entry & 7] |= bit;
+        else
+            KeyboardMatrix[entry & 7] &= static_cast<uint8_t>(~bit);
+    }
+    ExtendedPrefix = false;
+}
+
+uint8_t JoystickPortA(uint8_t pins) {
+    if (!(pins & 0xC0)) return pins;
+    return static_cast<uint8_t>((pins & 0xC0) | Released(CodeKeypad4, 0) | Released(CodeKeypad6, 1) | 0x04 |
+                                Released(CodeKeypad2, 3) | Released(CodeKeypad8, 4) |
+                                Released(CodeKeypad0, 5));
+}
+
+uint8_t JoystickTelestrat() {
+    return static_cast<uint8_t>(Released(CodeKeypad6, 0) | Released(CodeKeypad4, 1) |
+                                Released(CodeKeypad0, 2) | Released(CodeKeypad2, 3) |
+                                Released(CodeKeypad8, 4));
+}

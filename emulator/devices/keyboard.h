@@ -2,6 +2,8 @@
 // speed, snapshot, quit, screenshot) and the keypad joystick.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 extern uint8_t KeyboardMatrix[8];
@@ -9,6 +11,15 @@ extern uint8_t KeyStates[256];
 extern bool ExtendedPrefix;
 extern volatile bool MenuActive;
 extern volatile bool MenuAbort;
+
+// Entries are row + 8 x column of the matrix, or NoMatrixKey. KeyMap serves the codes as they
+// come, ExtendedKeyMap the codes that follow the 0xE0 prefix; codes beyond either map reach
+// nothing.
+inline constexpr uint8_t NoMatrixKey = 0xFF;
+inline constexpr std::size_t KeyMapSize = 136;
+inline constexpr std::size_t ExtendedKeyMapSize = 91;
+extern const std::array<uint8_t, KeyMapSize> KeyMap;
+extern const std::array<uint8_t, ExtendedKeyMapSize> ExtendedKeyMap;
 
 // code: PC set-1 make code (1 to 88), a Linux extended code (96 and up) or the prefix 0xE0.
 void KeyEvent(int code, int press);

@@ -1,0 +1,480 @@
+// The VIA as the 6502 sees it through page 3, driven without a processor: register operations
+// are called directly and the cycles an instruction would use are taken from CycleBudget.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "core/machine.h"
+#include "core/scheduler.h"
+#include "devices/ay_sound.h"
+#include "devices/keyboard.h"
+#include "devices/via.h"
+#include "media/printer.h"
+#include "media/settings.h"
+#include "media/tape.h"
+
+namespace {
+
+// Far enough that no frame event (and no host drawing) happens inside a test.
+constexpr uint32_t FarFrame = 0x40000000;
+
+enum : uint8_t {
+    Orb = 0,
+    Ora,
+    Ddrb,
+    Ddra,
+    T1cL,
+    T1cH,
+    T1lL,
+    T1lH,
+    T2cL,
+    T2cH,
+    Sr,
+    Acr,
+    Pcr,
+    Ifr,
+    Ier,
+    OraNh
+};
+
+class ViaTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Settings = SettingsRecord{};
+        std::memset(MemoryImage + 0x0300, 0, 256);
+        std::memset(KeyboardMatrix, 0, sizeof KeyboardMatrix);
+        std::memset(KeyStates, 0, sizeof KeyStates);
+        std::memset(AyRegisters, 0, sizeof AyRegisters);
+        ExtendedPrefix = false;
+        PrinterActive = false;
+        TapeRelayOn = false;
+        SchedulerState = {CountdownIdle, FarFrame, FarFrame, 0};
+        CycleBudget = static_cast<int32_t>(FarFrame);
+        PendingRequests = 0;
+        ViaReset();
+        ChooseNextEvent();
+    }
+
+    static void W(uint8_t reg, uint8_t v) { ViaWrite(static_cast<uint16_t>(0x0300 + reg), v); }
+    static uint8_t R(uint8_t reg) { return ViaRead(static_cast<uint16_t>(0x0300 + reg)); }
+    static bool Irq() { return (PendingRequests & IrqVia) != 0; }
+
+    // One instruction of the given length, charged after its register accesses, as the
+    // processor's epilogue does.
+    static void Step(int cycles) {
+        CycleBudget -= cycles;
+        if (CycleBudget < 0) RunScheduler();
+    }
+
+    // Exactly n cycles, with every event that falls due in them (none lost to overdraft).
+    static void Run(uint32_t n) {
+        while (n > 0) {
+            const auto left = static_cast<uint32_t>(CycleBudget);
+            if (n < left) {
+                CycleBudget -= static_cast<int32_t>(n);
+                return;
+            }
+            n -= left;
+            CycleBudget = 0;
+            RunScheduler();
+        }
+    }
+
+    static void StartT1(uint16_t latch) {
+        W(T1cL, static_cast<uint8_t>(latch));
+        W(T1cH, static_cast<uint8_t>(latch >> 8));
+    }
+};
+
+TEST_F(ViaTest, ResetLeavesNoFlagsNoTimersAndNoLine) {
+    W(Ier, 0xFF);
+    ViaRaiseFlags(0x7F);
+    StartT1(100);
+    ASSERT_TRUE(Irq());
+    ViaReset();
+    EXPECT_EQ(R(Ifr), 0x00);
+    EXPECT_EQ(R(Ier), 0x80);
+    EXPECT_FALSE(Irq());
+    EXPECT_EQ(ViaState.T1Countdown, CountdownIdle);
+    EXPECT_EQ(ViaState.T2Countdown, CountdownIdle);
+    EXPECT_EQ(ViaState.PortAPins, 0xFF);
+    EXPECT_EQ(ViaState.PortBPins, 0xFF);
+    for (int reg = 0; reg < 16; ++reg) EXPECT_EQ(MemoryImage[0x0300 + reg], 0) << reg;
+}
+
+// The Atmos ROM's system timer: latch 0x2710, free-run, T1 interrupt enabled.
+TEST_F(ViaTest, FreeRunningTimer1InterruptsEveryLatchCycles) {
+    struct Case {
+        const char* name;
+        bool ackByIfrWrite;
+    };
+    for (const Case c : {Case{"ack by reading T1C-L", false}, Case{"ack by writing IFR", true}}) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        W(Acr, 0x40);
+        W(Ier, 0xC0);
+        StartT1(10000);
+        for (int period = 0; period < 3; ++period) {
+            Run(9999);
+            EXPECT_FALSE(Irq()) << period;
+            EXPECT_EQ(R(Ifr), 0x00);
+            Run(1);
+            EXPECT_TRUE(Irq()) << period;
+            EXPECT_EQ(SchedulerState.TotalCycles + CyclesRunInSlice(), 10000u * (period + 1));
+            EXPECT_EQ(R(Ifr), 0xC0);
+            R(T1cH); // the high byte leaves the flag alone
+            EXPECT_EQ(R(Ifr), 0xC0);
+            if (c.ackByIfrWrite)
+                W(Ifr, 0x40);
+            else
+                R(T1cL);
+            EXPECT_EQ(R(Ifr), 0x00);
+            EXPECT_FALSE(Irq());
+        }
+    }
+}
+
+TEST_F(ViaTest, OneShotTimer1FlagsOnceUntilRearmed) {
+    W(Ier, 0xC0);
+    StartT1(500);
+    Run(500);
+    EXPECT_TRUE(Irq());
+    W(T1lH, 0x02); // a latch write after the time-out keeps the flag
+    EXPECT_EQ(R(Ifr), 0xC0);
+    R(T1cL);
+    EXPECT_FALSE(Irq());
+    // The timer keeps reloading from the latch (now 0x02F4) but raises no second flag.
+    Run(500 + 0x02F4 * 3);
+    EXPECT_EQ(R(Ifr), 0x00);
+    EXPECT_EQ(ViaState.T1Armed, 0);
+    W(T1cH, 0x00); // re-arm with latch 0x00F4
+    Run(0xF3);
+    EXPECT_FALSE(Irq());
+    Run(1);
+    EXPECT_TRUE(Irq());
+}
+
+TEST_F(ViaTest, Timer1TogglesPb7AsAcrSays) {
+    struct Case {
+        uint8_t acr;
+        std::vector<bool> pb7AfterEachTimeout; // PB7 starts high after reset
+        std::vector<bool> flagAfterEachTimeout;
+    };
+    const Case cases[] = {
+        {0xC0, {false, true, false}, {true, true, true}},  // free-run, PB7 driven
+        {0x80, {true, false, true}, {true, false, false}}, // one-shot: the first time-out only flags
+        {0x40, {true, true, true}, {true, true, true}},    // free-run, PB7 not driven
+        {0x00, {true, true, true}, {true, false, false}},  // one-shot, PB7 not driven
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "ACR 0x" << std::hex << int(c.acr));
+        SetUp();
+        W(Acr, c.acr);
+        StartT1(300);
+        for (std::size_t i = 0; i < c.pb7AfterEachTimeout.size(); ++i) {
+            Run(300);
+            EXPECT_EQ((ViaState.PortBPins & 0x80) != 0, c.pb7AfterEachTimeout[i]) << i;
+            EXPECT_EQ((R(Ifr) & 0x40) != 0, c.flagAfterEachTimeout[i]) << i;
+            W(Ifr, 0x40);
+        }
+    }
+}
+
+TEST_F(ViaTest, CounterReadsCountTheArmingStoreButNotTheReadingInstruction) {
+    Step(10); // somewhere in the middle of a slice
+    const uint32_t frameAt = SchedulerState.TotalCycles + SchedulerState.FrameCountdown;
+    StartT1(100); // STA abs: the write, then its 4 cycles
+    EXPECT_EQ(CycleBudget, 100);
+    Step(4);
+    EXPECT_EQ(R(T1cL), 96); // LDA abs: the read comes before its own cycles
+    EXPECT_EQ(R(T1cH), 0);
+    Step(4);
+    EXPECT_EQ(R(T1cL), 92);
+    EXPECT_EQ(SchedulerState.TotalCycles + SchedulerState.FrameCountdown, frameAt); // frame on schedule
+}
+
+TEST_F(ViaTest, CounterHighByteAndReloadAfterTimeout) {
+    W(Acr, 0x40);
+    StartT1(0x1234);
+    Run(0x35);
+    EXPECT_EQ(R(T1cH), 0x11);
+    EXPECT_EQ(R(T1cL), 0xFF);
+    Run(0x1234 - 0x35);
+    EXPECT_EQ(R(T1cH), 0x12); // reloaded at the time-out
+    EXPECT_EQ(R(T1cL), 0x34);
+}
+
+TEST_F(ViaTest, Timer2OneShot) {
+    W(Ier, 0xA0);
+    W(T2cL, 0x34);
+    EXPECT_EQ(ViaState.T2Countdown, CountdownIdle); // the low byte alone starts nothing
+    W(T2cH, 0x12);
+    EXPECT_EQ(ViaState.T2Armed, 1);
+    Run(0x1233);
+    EXPECT_FALSE(Irq());
+    EXPECT_EQ(R(T2cH), 0x00);
+    EXPECT_EQ(R(T2cL), 0x01);
+    Run(1);
+    EXPECT_TRUE(Irq());
+    EXPECT_EQ(R(Ifr), 0xA0);
+    EXPECT_EQ(ViaState.T2Armed, 0);
+    EXPECT_EQ(R(T2cH), 0xFF); // counts on down from 0xFFFF
+    EXPECT_TRUE(Irq());
+    EXPECT_EQ(R(T2cL), 0xFF);
+    EXPECT_FALSE(Irq());
+    Run(0x100);
+    EXPECT_EQ(R(T2cH), 0xFE);
+    // The stopped timer's idle countdown running out raises no second flag.
+    ViaTimer2Expired();
+    EXPECT_EQ(R(Ifr), 0x00);
+    // Restarting clears a pending T2 flag.
+    ViaRaiseFlags(0x20);
+    W(T2cH, 0x00);
+    EXPECT_EQ(R(Ifr), 0x00);
+}
+
+TEST_F(ViaTest, InterruptFlagAndEnableRegisters) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> ierWrites;
+        uint8_t raised;
+        uint8_t ifrWrite; // 0: none
+        uint8_t ifrRead;
+        uint8_t ierRead;
+        bool line;
+    };
+    const Case cases[] = {
+        {"flag without enable", {}, 0x02, 0, 0x02, 0x80, false},
+        {"flag with enable", {0x82}, 0x02, 0, 0x82, 0x82, true},
+        {"enable another bit", {0x84}, 0x02, 0, 0x02, 0x84, false},
+        {"set then clear enable", {0x82, 0x02}, 0x02, 0, 0x02, 0x80, false},
+        {"set all, clear some", {0xFF, 0x0F}, 0x7F, 0, 0xFF, 0xF0, true},
+        {"IER clear form with every bit", {0xFF, 0x7F}, 0x40, 0, 0x40, 0x80, false},
+        {"IFR write clears its ones", {0xFF}, 0x41, 0x01, 0xC0, 0xFF, true},
+        {"IFR write of all flags", {0xFF}, 0x7F, 0x7F, 0x00, 0xFF, false},
+        {"IFR bit 7 write clears nothing", {0xFF}, 0x10, 0x80, 0x90, 0xFF, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        for (uint8_t v : c.ierWrites) W(Ier, v);
+        ViaRaiseFlags(c.raised);
+        if (c.ifrWrite) W(Ifr, c.ifrWrite);
+        EXPECT_EQ(R(Ifr), c.ifrRead);
+        EXPECT_EQ(R(Ier), c.ierRead);
+        EXPECT_EQ(Irq(), c.line);
+    }
+}
+
+TEST_F(ViaTest, LineFollowsEnableChangesAndLeavesOtherBitsAlone) {
+    PendingRequests = IrqDisk | ReqMenu;
+    ViaRaiseFlags(0x10);
+    EXPECT_FALSE(Irq());
+    W(Ier, 0x90);
+    EXPECT_EQ(PendingRequests, IrqDisk | ReqMenu | IrqVia);
+    W(Ier, 0x10);
+    EXPECT_EQ(PendingRequests, IrqDisk | ReqMenu);
+}
+
+TEST_F(ViaTest, PortAccessesClearTheirHandshakeFlags) {
+    struct Case {
+        const char* name;
+        bool write;
+        uint8_t reg;
+        uint8_t left;
+    };
+    const Case cases[] = {
+        {"read IRB", false, Orb, 0x67},      {"write ORB", true, Orb, 0x67},
+        {"read IRA", false, Ora, 0x7C},      {"write ORA", true, Ora, 0x7C},
+        {"read IRA nh", false, OraNh, 0x7F}, {"write ORA nh", true, OraNh, 0x7F},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        ViaRaiseFlags(0x7F);
+        if (c.write)
+            W(c.reg, 0xFF);
+        else
+            R(c.reg);
+        EXPECT_EQ(R(Ifr), c.left);
+    }
+}
+
+TEST_F(ViaTest, MirroredEverySixteenBytesOnAPlainMachine) {
+    InstallIoHandlers();
+    struct Case {
+        uint16_t address;
+        uint8_t reg;
+    };
+    for (const Case c : {Case{0x0312, Ddrb}, Case{0x0313, Ddra}, Case{0x0346, T1lL}, Case{0x03FB, Acr}}) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.address);
+        IoWriteHandlers[c.address & 0xFF](c.address, 0xA5);
+        EXPECT_EQ(MemoryImage[0x0300 + c.reg], 0xA5);
+        EXPECT_EQ(IoReadHandlers[c.address & 0xFF](c.address), 0xA5);
+        EXPECT_EQ(R(c.reg), 0xA5);
+        MemoryImage[0x0300 + c.reg] = 0;
+    }
+    IoWriteHandlers[0x12](0x0312, 0xFF);
+    IoWriteHandlers[0x10](0x0310, 0x55);
+    EXPECT_EQ(ViaState.OutputB, 0x55);
+    EXPECT_EQ(R(Orb), 0x55);
+    IoWriteHandlers[0xE5](0x03E5, 0x00); // T1C-H through the last mirror starts timer 1
+    EXPECT_EQ(ViaState.T1Armed, 1);
+}
+
+TEST_F(ViaTest, DataDirectionMasksPortReads) {
+    struct Case {
+        const char* name;
+        uint8_t ddrb;
+        uint8_t orb;
+        bool keyDown;
+        uint8_t read;
+    };
+    // Row 6 is selected (port B bits 0-2 = 110) and the sound chip's column select scans
+    // column 5 only, where A sits.
+    const Case cases[] = {
+        {"inputs 3 and 5, key up", 0xD7, 0x06, false, 0x26},
+        {"inputs 3 and 5, key down", 0xD7, 0x06, true, 0x2E},
+        {"inputs 3 and 5, ORB ones there", 0xD7, 0x2E, false, 0x26},
+        {"all outputs, key down", 0xFF, 0x06, true, 0x06},
+        {"all outputs, ORB ones", 0xFF, 0x2E, false, 0x2E},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        AyRegisters[14] = static_cast<uint8_t>(~(1 << 5));
+        if (c.keyDown) KeyboardMatrix[6] = 1 << 5;
+        W(Ddrb, c.ddrb);
+        W(Orb, c.orb);
+        EXPECT_EQ(R(Orb), c.read);
+    }
+
+    SetUp();
+    W(Ora, 0x5A);
+    EXPECT_EQ(R(Ora), 0xFF); // DDRA 0 after reset: every pin is an input, pulled high
+    W(Ddra, 0x0F);
+    EXPECT_EQ(R(Ora), 0xFA);
+    W(Ora, 0xA5);
+    EXPECT_EQ(R(OraNh), 0xF5);
+    EXPECT_EQ(ViaState.OutputA, 0xA5);
+}
+
+TEST_F(ViaTest, KeySenseThroughRowSelectAndColumnSelect) {
+    struct Case {
+        const char* name;
+        int code;
+        uint8_t row;
+        uint8_t column;
+    };
+    const Case cases[] = {
+        {"A", 30, 6, 5}, {"Space", 57, 4, 0}, {"Return", 28, 7, 5}, {"left Shift", 42, 4, 4}, {"=", 13, 7, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        W(Ddrb, 0xD7);
+        KeyEvent(c.code, 1);
+        AyRegisters[14] = static_cast<uint8_t>(~(1 << c.column));
+        W(Orb, c.row);
+        EXPECT_EQ(R(Orb) & 0x08, 0x08);
+        W(Orb, static_cast<uint8_t>((c.row + 1) & 7));
+        EXPECT_EQ(R(Orb) & 0x08, 0x00) << "another row";
+        W(Orb, c.row);
+        // The sound chip calls the refresh after its register 14 changes.
+        AyRegisters[14] = static_cast<uint8_t>(~(1 << ((c.column + 1) & 7)));
+        ViaRefreshKeySense();
+        EXPECT_EQ(R(Orb) & 0x08, 0x00) << "another column";
+        AyRegisters[14] = 0x00;     // every column scanned
+        ViaState.PortBPins &= 0xD7; // as a restored snapshot may hold them
+        ViaRefreshKeySense();
+        EXPECT_EQ(R(Orb) & 0x28, 0x28);
+        KeyEvent(c.code, 0);
+        W(Orb, c.row);
+        EXPECT_EQ(R(Orb) & 0x08, 0x00) << "released";
+    }
+}
+
+TEST_F(ViaTest, PrinterStrobePrintsOnEveryWriteAndAcknowledges) {
+    W(Ddrb, 0xFF);
+    W(Ier, 0x82);
+    W(Orb, 0xEF); // strobe low, printer off
+    EXPECT_EQ(R(Ifr), 0x00);
+    PrinterActive = true;
+    W(Orb, 0xEF);
+    EXPECT_EQ(R(Ifr), 0x82);
+    EXPECT_TRUE(Irq());
+    R(Ora);
+    EXPECT_FALSE(Irq());
+    W(Orb, 0xEF); // strobe still low: a second print, a second acknowledge
+    EXPECT_EQ(R(Ifr), 0x82);
+    R(Ora);
+    W(Orb, 0xFF);
+    EXPECT_EQ(R(Ifr), 0x00);
+}
+
+TEST_F(ViaTest, TapeRelayFollowsPortBBit6) {
+    W(Ddrb, 0xFF);
+    W(Orb, 0x40);
+    EXPECT_TRUE(TapeRelayOn);
+    W(Orb, 0x00);
+    EXPECT_FALSE(TapeRelayOn);
+    W(Ddrb, 0xBF); // bit 6 as an input floats high
+    EXPECT_TRUE(TapeRelayOn);
+}
+
+TEST_F(ViaTest, JoystickOverlaysPortAReads) {
+    W(Ddra, 0xFF);
+    W(Ora, 0x40);
+    KeyEvent(72, 1); // keypad 8: up
+    EXPECT_EQ(R(Ora), 0x40) << "joystick off";
+    Settings.Joystick = true;
+    EXPECT_EQ(R(Ora), 0x6F);
+    EXPECT_EQ(R(OraNh), 0x6F);
+    KeyEvent(72, 0);
+    EXPECT_EQ(R(Ora), 0x7F);
+}
+
+TEST_F(ViaTest, PcrSetsTheSoundChipBusControl) {
+    W(Pcr, 0xFF);
+    EXPECT_EQ(ViaState.AyBusControl, 0xEE);
+    EXPECT_EQ(R(Pcr), 0xFF);
+    W(Pcr, 0xDD);
+    EXPECT_EQ(ViaState.AyBusControl, 0xCC);
+}
+
+TEST_F(ViaTest, StoredRegistersReadBack) {
+    const uint8_t regs[] = {Ddrb, Ddra, T1lL, T1lH, Sr, Acr, Pcr};
+    for (uint8_t reg : regs) {
+        W(reg, static_cast<uint8_t>(0x10 + reg));
+        EXPECT_EQ(R(reg), 0x10 + reg) << int(reg);
+    }
+    W(T1cL, 0x77); // T1C-L writes the latch
+    EXPECT_EQ(R(T1lL), 0x77);
+    W(T2cL, 0x99); // T2C-L does not touch the image
+    EXPECT_EQ(MemoryImage[0x0308], 0x00);
+}
+
+TEST_F(ViaTest, StateTravelsAsSixteenLittleEndianBytes) {
+    ViaState = {0x04030201, 0x08070605, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x10};
+    uint8_t saved[16];
+    ViaSaveState(saved);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(saved[i], i + 1) << i;
+
+    ViaReset();
+    PendingRequests = IrqVia;
+    ViaRestoreState(saved);
+    EXPECT_EQ(ViaState.T1Countdown, 0x04030201u);
+    EXPECT_EQ(ViaState.T2Countdown, 0x08070605u);
+    EXPECT_EQ(ViaState.PortAPins, 0x09);
+    EXPECT_EQ(ViaState.PortBPins, 0x0A);
+    EXPECT_EQ(ViaState.AyBusControl, 0x0B);
+    EXPECT_EQ(ViaState.OutputA, 0x0C);
+    EXPECT_EQ(ViaState.OutputB, 0x0D);
+    EXPECT_EQ(ViaState.T2LatchLow, 0x0E);
+    EXPECT_EQ(ViaState.T1Armed, 0x0F);
+    EXPECT_EQ(ViaState.T2Armed, 0x10);
+    EXPECT_EQ(PendingRequests, IrqVia); // nothing recomputed
+}
+
+} // namespace
