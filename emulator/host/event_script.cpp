@@ -20,7 +20,7 @@ struct ScriptEvent {
     uint32_t frame;
     uint32_t order; // keeps the file's order among events of the same frame
     Action action;
-    uint16_t code;  // key code, 0x100 set when the key comes after the 0xE0 prefix
+    uint16_t code; // key code, 0x100 set when the key comes after the 0xE0 prefix
     uint16_t request;
 };
 
@@ -37,13 +37,40 @@ struct KeyName {
 
 // The codes the window's keyboard delivers for these keys.
 constexpr KeyName KeyNames[] = {
-    {"F1", 59},        {"F2", 60},        {"F3", 61},     {"F4", 62},     {"F5", 63},
-    {"F6", 64},        {"F7", 65},        {"F8", 66},     {"F9", 67},     {"F10", 68},
-    {"PRINTSCREEN", Extended | 55},       {"RETURN", 28}, {"ESCAPE", 1},  {"SPACE", 57},
-    {"BACKSPACE", 14}, {"TAB", 15},       {"UP", 103},    {"DOWN", 108},  {"LEFT", 105},
-    {"RIGHT", 106},    {"LSHIFT", 42},    {"RSHIFT", 54}, {"LCTRL", 29},  {"LALT", 56},
-    {"KP0", 82},       {"KP1", 79},       {"KP2", 80},    {"KP3", 81},    {"KP4", 75},
-    {"KP5", 76},       {"KP6", 77},       {"KP7", 71},    {"KP8", 72},    {"KP9", 73},
+    {"F1", 59},
+    {"F2", 60},
+    {"F3", 61},
+    {"F4", 62},
+    {"F5", 63},
+    {"F6", 64},
+    {"F7", 65},
+    {"F8", 66},
+    {"F9", 67},
+    {"F10", 68},
+    {"PRINTSCREEN", Extended | 55},
+    {"RETURN", 28},
+    {"ESCAPE", 1},
+    {"SPACE", 57},
+    {"BACKSPACE", 14},
+    {"TAB", 15},
+    {"UP", 103},
+    {"DOWN", 108},
+    {"LEFT", 105},
+    {"RIGHT", 106},
+    {"LSHIFT", 42},
+    {"RSHIFT", 54},
+    {"LCTRL", 29},
+    {"LALT", 56},
+    {"KP0", 82},
+    {"KP1", 79},
+    {"KP2", 80},
+    {"KP3", 81},
+    {"KP4", 75},
+    {"KP5", 76},
+    {"KP6", 77},
+    {"KP7", 71},
+    {"KP8", 72},
+    {"KP9", 73},
 };
 
 constexpr char LetterRows[] = "QWERTYUIOPASDFGHJKLZXCVBNM";
@@ -55,7 +82,9 @@ uint16_t LetterCode(char c) {
     return p == LetterRows + 26 ? 0 : LetterCodes[p - LetterRows];
 }
 
-uint16_t DigitCode(char c) { return c == '0' ? 11 : static_cast<uint16_t>(c - '1' + 2); }
+uint16_t DigitCode(char c) {
+    return c == '0' ? 11 : static_cast<uint16_t>(c - '1' + 2);
+}
 
 bool LookUpKeyName(const std::string& name, uint16_t& code) {
     for (const KeyName& k : KeyNames)

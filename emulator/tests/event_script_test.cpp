@@ -10,7 +10,7 @@
 namespace {
 
 class EventScriptTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::memset(KeyStates, 0, sizeof KeyStates);
         std::memset(KeyboardMatrix, 0, sizeof KeyboardMatrix);
