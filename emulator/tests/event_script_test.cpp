@@ -85,3 +85,5 @@ TEST_F(EventScriptTest, EscapesAndRequestsAndTaps) {
     RunTo(32);
     EXPECT_EQ(PendingRequests, ReqScreenshot | ReqSnapshotQuit | ReqQuit);
 }
+
+} // namespace
