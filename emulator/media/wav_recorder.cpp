@@ -66,6 +66,8 @@ bool WavOpen(const char* path) {
         std::printf("Can't create WAV file %s\n", path);
         return false;
     }
+    // Unbuffered: a failed write leaves nothing pending, so the header can still be finished.
+    std::setvbuf(WavFile, nullptr, _IONBF, 0);
     WavDataBytes = 0;
     FramesSinceHeader = 0;
     if (!WriteHeader() || std::fflush(WavFile) != 0) {
