@@ -11,71 +11,41 @@
 #include "core/machine.h"
 #include "core/scheduler.h"
 #include "devices/via.h"
+#include "sound_frames.h"
 
 namespace {
 
 constexpr uint8_t LatchAddress = 0xEE;
 constexpr uint8_t ReadRegister = 0xCE;
 constexpr uint8_t WriteRegister = 0xEC;
-constexpr uint32_t FrameCycles = 20000;
 
 constexpr std::array<uint8_t, 16> Volume = {0, 2, 3, 4, 6, 8, 11, 16, 23, 32, 45, 64, 90, 128, 180, 255};
 
-using Frame = std::vector<uint8_t>;
+using namespace sound_frames;
 
 std::vector<Frame> DeviceFrames;
 void RecordDeviceFrame(const uint8_t* samples, uint32_t count) {
     DeviceFrames.emplace_back(samples, samples + count);
 }
 
-// CurrentCycle is TotalCycles + SliceLength - CycleBudget; an empty slice makes it TotalCycles.
-void SetCurrentCycle(uint32_t cycle) {
-    SchedulerState.TotalCycles = cycle;
-    SchedulerState.SliceLength = 0;
-    CycleBudget = 0;
-}
-
 class AySound : public ::testing::Test {
   protected:
     void SetUp() override {
-        AyGenerator = AyGeneratorRecord{};
-        AyWriteCount = 0;
-        FrameStartCycle = 0;
+        PowerOnSoundChip();
         SoundOn = true;
         SoundMuted = false;
         SoundDeviceWrite = RecordDeviceFrame;
         DeviceFrames.clear();
-        SetCurrentCycle(0);
     }
     void TearDown() override {
         SoundDeviceWrite = nullptr;
         SoundOn = false;
     }
 
-    // A register write made `offset` cycles into the current frame.
-    static void Write(uint32_t offset, uint8_t reg, uint8_t value) {
-        SetCurrentCycle(FrameStartCycle + offset);
-        AyBusOperation(LatchAddress, reg);
-        AyBusOperation(WriteRegister, value);
-    }
-    // Writes at the frame's start: sample 0 still shows the old state, sample 1 the new one.
-    static void Set(uint8_t reg, uint8_t value) { Write(0, reg, value); }
-
-    // Runs the frame event's sound side for the frame that began at FrameStartCycle.
-    static Frame RunFrame() {
-        SetCurrentCycle(FrameStartCycle + FrameCycles);
-        SoundSynthesiseFrame();
-        SoundWriteFrame();
-        return Frame(SampleBuffer, SampleBuffer + SamplesPerFrame);
-    }
-    static Frame RunFrames(int count) {
-        Frame all;
-        for (int i = 0; i < count; ++i) {
-            const Frame f = RunFrame();
-            all.insert(all.end(), f.begin(), f.end());
-        }
-        return all;
-    }
+    static void Write(uint32_t offset, uint8_t reg, uint8_t value) { WriteAyRegister(offset, reg, value); }
+    static void Set(uint8_t reg, uint8_t value) { WriteAyRegister(0, reg, value); }
+    static Frame RunFrame() { return RunSoundFrame(); }
+    static Frame RunFrames(int count) { return RunSoundFrames(count); }
 };
 
 // Lengths of the runs of equal samples, leaving out the first and last run, which the

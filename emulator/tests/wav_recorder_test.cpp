@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "core/machine.h"
-#include "core/scheduler.h"
 #include "devices/ay_sound.h"
+#include "sound_frames.h"
 
 namespace {
 
+using namespace sound_frames;
 using Bytes = std::vector<uint8_t>;
 
 Bytes ReadFile(const std::string& path) {
@@ -36,40 +36,21 @@ std::string Tag(const Bytes& b, size_t at) {
     return std::string(b.begin() + at, b.begin() + at + 4);
 }
 
-void SetCurrentCycle(uint32_t cycle) {
-    SchedulerState.TotalCycles = cycle;
-    SchedulerState.SliceLength = 0;
-    CycleBudget = 0;
-}
-
 class WavFile : public ::testing::Test {
   protected:
     std::string path;
 
     void SetUp() override {
         path = testing::TempDir() + "quorvane_wav_" + std::to_string(getpid()) + ".wav";
-        AyGenerator = AyGeneratorRecord{};
-        AyWriteCount = 0;
-        FrameStartCycle = 0;
-        SetCurrentCycle(0);
+        PowerOnSoundChip();
     }
     void TearDown() override {
         SoundClose();
         std::remove(path.c_str());
     }
 
-    static void Write(uint8_t reg, uint8_t value) {
-        SetCurrentCycle(FrameStartCycle);
-        AyBusOperation(0xEE, reg);
-        AyBusOperation(0xEC, value);
-    }
-    static void RunFrames(int count) {
-        for (int i = 0; i < count; ++i) {
-            SetCurrentCycle(FrameStartCycle + 20000);
-            SoundSynthesiseFrame();
-            SoundWriteFrame();
-        }
-    }
+    static void Write(uint8_t reg, uint8_t value) { WriteAyRegister(0, reg, value); }
+    static void RunFrames(int count) { RunSoundFrames(count); }
 
     void ExpectHeader(const Bytes& b, uint32_t dataBytes) {
         ASSERT_GE(b.size(), WavHeaderSize);
