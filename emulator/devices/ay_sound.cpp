@@ -233,8 +233,9 @@ bool SoundOpen(bool openAudioDevice) {
         if (SdlAudioOpen()) {
             SoundDeviceWrite = SdlAudioQueue;
         } else {
-            // The emulation runs on silently.
+            // The emulation runs on silently. Flushed now: standard output is redirected later.
             std::printf("Can't open /dev/dsp\n");
+            std::fflush(stdout);
         }
     }
     SoundOn = SoundDeviceWrite != nullptr || WavRecording();
