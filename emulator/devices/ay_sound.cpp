@@ -1,15 +1,270 @@
-// Placeholder until the sound chip is built.
+// The AY-3-8912 behind the VIA: BC1 is CA2, BDIR is CB2, the data bus is port A. Register
+// writes are time-stamped with the processor cycle and replayed once per frame at the sample
+// they fall on, so that volume changes many times a frame (sample playback) come out right.
 #include "devices/ay_sound.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/scheduler.h"
+#include "devices/via.h"
+#include "host/sdl_audio.h"
+#include "media/wav_recorder.h"
 
 uint8_t SelectedRegister;
 uint8_t AyRegisters[16];
 bool SoundOn;
+bool SoundMuted;
 uint8_t SampleBuffer[SamplesPerFrame];
+AyWriteRecord AyWriteQueue[AyWriteQueueSize];
+int AyWriteCount;
+uint32_t FrameStartCycle;
+AyGeneratorRecord AyGenerator;
+SoundDeviceWriter SoundDeviceWrite;
 
-void AyBusOperation(uint8_t, uint8_t) {}
-bool SoundOpen() { return false; }
-void SoundClose() {}
-void AyReset() {}
-void SoundSynthesiseFrame() {}
-void SoundWriteFrame() {}
-void SoundToggle() {}
+// Bus control values (PCR AND 0xEE): CB2 (BDIR) in bits 5-7, CA2 (BC1) in bits 1-3.
+static constexpr uint8_t BusLatchAddress = 0xEE;
+static constexpr uint8_t BusRead = 0xCE;
+static constexpr uint8_t BusWrite = 0xEC;
+
+static constexpr uint8_t IoPortRegister = 14;
+
+// Amplitude 0 to 15 to sample contribution: roughly 3 dB a step, like the chip's DAC.
+static constexpr uint8_t VolumeTable[16] = {0, 2, 3, 4, 6, 8, 11, 16, 23, 32, 45, 64, 90, 128, 180, 255};
+
+// The bits each register keeps; the others read back as 0, as on the chip.
+static constexpr uint8_t RegisterMask[16] = {0xFF, 0x0F, 0xFF, 0x0F, 0xFF, 0x0F, 0x1F, 0xFF,
+                                             0x1F, 0x1F, 0x1F, 0xFF, 0xFF, 0x0F, 0xFF, 0xFF};
+
+// Each generator's counter loses these per sample; its period counts 256 per unit.
+static constexpr int32_t ToneDecrement = 1250;
+static constexpr int32_t NoiseDecrement = 1250;
+static constexpr int32_t EnvelopeDecrement = 625;
+
+// A tone whose half period is shorter than one sample is far above what the sample rate can
+// carry: it is rendered as a steady high output, so that its amplitude register plays samples.
+static constexpr int32_t SteadyToneLimit = ToneDecrement;
+
+static inline uint8_t Mask(bool bit) {
+    return bit ? 0xFF : 0x00;
+}
+
+static void QueueWrite(uint8_t value) {
+    const uint8_t reg = SelectedRegister;
+    AyRegisters[reg] = value & RegisterMask[reg];
+    if (!SoundOn) return;
+    // Past the capacity, further writes of the frame are dropped.
+    if (AyWriteCount >= AyWriteQueueCapacity) return;
+    AyWriteQueue[AyWriteCount++] = {reg, value, CurrentCycle()};
+}
+
+void AyBusOperation(uint8_t busControl, uint8_t pins) {
+    switch (busControl) {
+    case BusLatchAddress: SelectedRegister = pins & 0x0F; break;
+    case BusRead: ViaState.PortAPins = AyRegisters[SelectedRegister]; break;
+    case BusWrite:
+        if (SelectedRegister == IoPortRegister) {
+            // The I/O port selects the keyboard columns: it acts at once, sound or not.
+            AyRegisters[IoPortRegister] = pins;
+            ViaRefreshKeySense();
+        } else {
+            QueueWrite(pins);
+        }
+        break;
+    default: break;
+    }
+}
+
+static void SetEnvelopeLevel(uint8_t level) {
+    AyGeneratorRecord& g = AyGenerator;
+    g.EnvelopeLevel = level;
+    for (int c = 0; c < 3; ++c) {
+        if (g.UseEnvelope[c]) g.Level[c] = level;
+    }
+}
+
+static void ApplyWrite(uint8_t reg, uint8_t v) {
+    AyGeneratorRecord& g = AyGenerator;
+    switch (reg) {
+    case 0:
+    case 2:
+    case 4: {
+        uint16_t& period = g.TonePeriod[reg / 2];
+        period = static_cast<uint16_t>((period & 0x0F00) | v);
+        break;
+    }
+    case 1:
+    case 3:
+    case 5: {
+        uint16_t& period = g.TonePeriod[reg / 2];
+        period = static_cast<uint16_t>((period & 0x00FF) | ((v & 0x0F) << 8));
+        break;
+    }
+    case 6: g.NoisePeriod = v & 0x1F; break;
+    case 7:
+        for (int c = 0; c < 3; ++c) {
+            g.ToneOff[c] = Mask(v & (1 << c));
+            g.NoiseOff[c] = Mask(v & (8 << c));
+        }
+        break;
+    case 8:
+    case 9:
+    case 10: {
+        const int c = reg - 8;
+        g.UseEnvelope[c] = (v & 0x10) != 0;
+        g.Level[c] = g.UseEnvelope[c] ? g.EnvelopeLevel : (v & 0x0F);
+        break;
+    }
+    case 11: g.EnvelopePeriod = static_cast<uint16_t>((g.EnvelopePeriod & 0xFF00) | v); break;
+    case 12: g.EnvelopePeriod = static_cast<uint16_t>((g.EnvelopePeriod & 0x00FF) | (v << 8)); break;
+    case 13:
+        // A new shape restarts the envelope cycle but not its step timer.
+        g.EnvelopeStep = 15;
+        g.EnvelopeCycle = 0;
+        g.EnvelopeFirst = true;
+        g.Hold = Mask(v & 1);
+        g.Alternate = Mask(v & 2);
+        g.Attack = Mask(v & 4);
+        g.Continue = Mask(v & 8);
+        SetEnvelopeLevel(g.Attack ? 0 : 15);
+        break;
+    default: break;
+    }
+}
+
+// The step rules give the chip's sixteen shapes: Attack turns falls into rises, Alternate
+// reverses every second cycle, Hold freezes after the first cycle, and without Continue the
+// level drops to 0 after the first cycle.
+static void EnvelopeStepOnce() {
+    AyGeneratorRecord& g = AyGenerator;
+    if (g.EnvelopeStep == 0) {
+        g.EnvelopeStep = 15;
+        ++g.EnvelopeCycle;
+        g.EnvelopeFirst = false;
+    } else {
+        --g.EnvelopeStep;
+    }
+    uint8_t x = g.EnvelopeStep;
+    if (g.Alternate && (g.EnvelopeCycle & 1)) x = static_cast<uint8_t>(~x);
+    if (g.Hold && !g.EnvelopeFirst) x = g.Alternate;
+    if (g.Attack) x = static_cast<uint8_t>(~x);
+    if (!g.Continue && !g.EnvelopeFirst) x = 0;
+    SetEnvelopeLevel(x & 0x0F);
+}
+
+static uint8_t ComputeSample() {
+    AyGeneratorRecord& g = AyGenerator;
+    for (int c = 0; c < 3; ++c) {
+        g.ToneCounter[c] -= ToneDecrement;
+        if (g.ToneCounter[c] < 0) {
+            const int32_t halfPeriod = g.TonePeriod[c] * 256;
+            if (halfPeriod < SteadyToneLimit) {
+                g.ToneOutput[c] = 0xFF;
+                g.ToneCounter[c] = halfPeriod;
+            } else {
+                // The counter never goes below -ToneDecrement, so one half period makes it positive.
+                g.ToneOutput[c] ^= 0xFF;
+                g.ToneCounter[c] += halfPeriod;
+            }
+        }
+    }
+
+    g.NoiseCounter -= NoiseDecrement;
+    if (g.NoiseCounter < 0) {
+        g.NoiseOutput = Mask(g.NoiseTable[g.NoiseIndex] & 1);
+        g.NoiseIndex = (g.NoiseIndex + 1) % NoiseTableSize;
+        g.NoiseCounter = g.NoisePeriod * 256;
+    }
+
+    g.EnvelopeCounter -= EnvelopeDecrement;
+    if (g.EnvelopeCounter < 0) {
+        g.EnvelopeCounter = g.EnvelopePeriod * 256;
+        EnvelopeStepOnce();
+    }
+
+    int sum = 0;
+    for (int c = 0; c < 3; ++c) {
+        const uint8_t on = (g.ToneOutput[c] | g.ToneOff[c]) & (g.NoiseOutput | g.NoiseOff[c]);
+        sum += VolumeTable[on & g.Level[c]];
+    }
+    return static_cast<uint8_t>(sum / 4);
+}
+
+void SoundSynthesiseFrame() {
+    // Write times are compared as offsets from the frame start, so the wrap of the cycle count
+    // changes nothing. The end marker has the largest offset there is and is never reached.
+    AyWriteQueue[AyWriteCount] = {0, 0, FrameStartCycle - 1};
+    const AyWriteRecord* next = AyWriteQueue;
+    uint32_t position = FirstSamplePosition;
+    for (int k = 0; k < SamplesPerFrame; ++k) {
+        SampleBuffer[k] = ComputeSample();
+        position += CyclesPerSample;
+        while (next->Cycle - FrameStartCycle < position) {
+            ApplyWrite(next->Register, next->Value);
+            ++next;
+        }
+    }
+    // At speeds above 20000 cycles a frame the writes of the frame's last part land here, after
+    // the last sample; below it the last samples repeat the final state.
+    for (const AyWriteRecord* end = AyWriteQueue + AyWriteCount; next < end; ++next) {
+        ApplyWrite(next->Register, next->Value);
+    }
+    FrameStartCycle = SchedulerState.TotalCycles;
+    AyWriteCount = 0;
+}
+
+static bool FrameIsSteady() {
+    for (int k = 1; k < SamplesPerFrame; ++k) {
+        if (SampleBuffer[k] != SampleBuffer[0]) return false;
+    }
+    return true;
+}
+
+void SoundWriteFrame() {
+    // The recording keeps the emulated machine's time line: every frame goes in, silent or not.
+    if (WavRecording()) WavWriteFrame(SampleBuffer, SamplesPerFrame);
+    if (SoundDeviceWrite == nullptr || SoundMuted || FrameIsSteady()) return;
+    SoundDeviceWrite(SampleBuffer, SamplesPerFrame);
+}
+
+bool SoundOpen(bool openAudioDevice) {
+    if (openAudioDevice) {
+        if (SdlAudioOpen()) {
+            SoundDeviceWrite = SdlAudioQueue;
+        } else {
+            // The emulation runs on silently. Flushed now: standard output is redirected later.
+            std::printf("Can't open /dev/dsp\n");
+            std::fflush(stdout);
+        }
+    }
+    SoundOn = SoundDeviceWrite != nullptr || WavRecording();
+    return SoundOn;
+}
+
+void SoundClose() {
+    SdlAudioClose();
+    SoundDeviceWrite = nullptr;
+    WavClose();
+    SoundOn = false;
+}
+
+void AyReset() {
+    // Register 14 = 0 selects every keyboard column. The generator keeps its state: the ROM's
+    // initialisation rewrites the registers.
+    std::memset(AyRegisters, 0, sizeof AyRegisters);
+    // rand is never seeded, so the noise is the same at every program start.
+    for (uint8_t& b : AyGenerator.NoiseTable) b = static_cast<uint8_t>(std::rand());
+}
+
+void SoundToggle() {
+    // Without an audio device there is nothing to mute.
+    if (SoundDeviceWrite == nullptr) return;
+    SoundMuted = !SoundMuted;
+    // Muting silences at once: what is already queued is dropped.
+    if (SoundMuted) SdlAudioClear();
+}
+
+bool SoundAudible() {
+    return SoundDeviceWrite != nullptr && !SoundMuted;
+}

@@ -1,0 +1,413 @@
+// The sound chip driven through its bus operation, with the processor's cycle count set by hand
+// and whole frames synthesised.
+#include "devices/ay_sound.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <vector>
+
+#include "core/machine.h"
+#include "core/scheduler.h"
+#include "devices/via.h"
+#include "sound_frames.h"
+
+namespace {
+
+constexpr uint8_t LatchAddress = 0xEE;
+constexpr uint8_t ReadRegister = 0xCE;
+constexpr uint8_t WriteRegister = 0xEC;
+
+constexpr std::array<uint8_t, 16> Volume = {0, 2, 3, 4, 6, 8, 11, 16, 23, 32, 45, 64, 90, 128, 180, 255};
+
+using namespace sound_frames;
+
+std::vector<Frame> DeviceFrames;
+void RecordDeviceFrame(const uint8_t* samples, uint32_t count) {
+    DeviceFrames.emplace_back(samples, samples + count);
+}
+
+class AySound : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        PowerOnSoundChip();
+        SoundOn = true;
+        SoundMuted = false;
+        SoundDeviceWrite = RecordDeviceFrame;
+        DeviceFrames.clear();
+    }
+    void TearDown() override {
+        SoundDeviceWrite = nullptr;
+        SoundOn = false;
+    }
+
+    static void Write(uint32_t offset, uint8_t reg, uint8_t value) { WriteAyRegister(offset, reg, value); }
+    static void Set(uint8_t reg, uint8_t value) { WriteAyRegister(0, reg, value); }
+    static Frame RunFrame() { return RunSoundFrame(); }
+    static Frame RunFrames(int count) { return RunSoundFrames(count); }
+};
+
+// Lengths of the runs of equal samples, leaving out the first and last run, which the
+// start and end of the recording may cut short.
+std::vector<int> InnerRunLengths(const Frame& samples) {
+    std::vector<int> runs;
+    int length = 1;
+    for (size_t i = 1; i < samples.size(); ++i) {
+        if (samples[i] == samples[i - 1]) {
+            ++length;
+        } else {
+            runs.push_back(length);
+            length = 1;
+        }
+    }
+    if (!runs.empty()) runs.erase(runs.begin());
+    return runs;
+}
+
+TEST_F(AySound, BusControlValuesLatchReadAndWrite) {
+    struct Case {
+        uint8_t control;
+        bool selects, reads, queues;
+    };
+    const Case cases[] = {
+        {0xEE, true, false, false},  {0xCE, false, true, false},  {0xEC, false, false, true},
+        {0xCC, false, false, false}, {0xEA, false, false, false}, {0x0E, false, false, false},
+        {0xFF, false, false, false}, {0x00, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "bus control 0x" << std::hex << int(c.control));
+        AyRegisters[3] = 0x05;
+        SelectedRegister = 3;
+        AyWriteCount = 0;
+        ViaState.PortAPins = 0x5A;
+        AyBusOperation(c.control, 0x5A);
+        EXPECT_EQ(SelectedRegister, c.selects ? 0x0A : 3);
+        EXPECT_EQ(ViaState.PortAPins, c.reads ? 0x05 : 0x5A);
+        EXPECT_EQ(AyWriteCount, c.queues ? 1 : 0);
+    }
+}
+
+TEST_F(AySound, WritesAreQueuedWithTheCurrentCycle) {
+    SchedulerState.TotalCycles = 100000;
+    SchedulerState.SliceLength = 300;
+    CycleBudget = 100;
+    AyBusOperation(LatchAddress, 0x08);
+    AyBusOperation(WriteRegister, 0x0C);
+    ASSERT_EQ(AyWriteCount, 1);
+    EXPECT_EQ(AyWriteQueue[0].Register, 8);
+    EXPECT_EQ(AyWriteQueue[0].Value, 0x0C);
+    EXPECT_EQ(AyWriteQueue[0].Cycle, 100200u);
+    // The queue is emptied by the frame and the next frame starts at this frame event.
+    SoundSynthesiseFrame();
+    EXPECT_EQ(AyWriteCount, 0);
+    EXPECT_EQ(FrameStartCycle, 100000u);
+}
+
+TEST_F(AySound, RegistersReadBackTheBitsTheChipKeeps) {
+    struct Case {
+        uint8_t reg, written, read;
+    };
+    const Case cases[] = {{0, 0xFE, 0xFE},  {1, 0xFF, 0x0F},  {5, 0xA3, 0x03},  {6, 0xFF, 0x1F},
+                          {7, 0xFF, 0xFF},  {8, 0xFF, 0x1F},  {10, 0x3F, 0x1F}, {12, 0xAB, 0xAB},
+                          {13, 0xFE, 0x0E}, {14, 0xDF, 0xDF}, {15, 0x81, 0x81}};
+    for (bool soundOn : {true, false}) {
+        SoundOn = soundOn;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "register " << int(c.reg) << " sound " << soundOn);
+            AyBusOperation(LatchAddress, c.reg);
+            AyBusOperation(WriteRegister, c.written);
+            ViaState.PortAPins = 0;
+            AyBusOperation(ReadRegister, 0);
+            EXPECT_EQ(ViaState.PortAPins, c.read);
+        }
+    }
+}
+
+TEST_F(AySound, TheIoPortActsAtOnceAndIsNeverQueued) {
+    for (bool soundOn : {true, false}) {
+        SoundOn = soundOn;
+        AyBusOperation(LatchAddress, 14);
+        AyBusOperation(WriteRegister, 0xFB);
+        EXPECT_EQ(AyRegisters[14], 0xFB);
+        EXPECT_EQ(AyWriteCount, 0);
+    }
+}
+
+TEST_F(AySound, WithoutSoundOutputWritesAreDropped) {
+    SoundOn = false;
+    Set(8, 15);
+    EXPECT_EQ(AyWriteCount, 0);
+}
+
+TEST_F(AySound, WritesBeyondTheQueueCapacityAreDropped) {
+    for (int i = 0; i < 6000; ++i) Write(static_cast<uint32_t>(i), 8, i < AyWriteQueueCapacity ? 5 : 15);
+    EXPECT_EQ(AyWriteCount, AyWriteQueueCapacity);
+    RunFrame();
+    EXPECT_EQ(AyGenerator.Level[0], 5);
+    // The next frame has room again.
+    Set(8, 9);
+    EXPECT_EQ(AyWriteCount, 1);
+}
+
+TEST_F(AySound, ThreeChannelsAtFullAmplitudeGive191) {
+    for (uint8_t reg : {8, 9, 10}) Set(reg, 15);
+    RunFrame();
+    const Frame f = RunFrame();
+    EXPECT_EQ(f, Frame(SamplesPerFrame, 191));
+}
+
+TEST_F(AySound, TonePeriodBelowFiveIsASteadyHighLevel) {
+    struct Case {
+        uint8_t period;
+        bool steady;
+    };
+    for (const Case& c : {Case{0, true}, Case{1, true}, Case{2, true}, Case{3, true}, Case{4, true},
+                          Case{5, false}, Case{0x40, false}}) {
+        SCOPED_TRACE(testing::Message() << "period " << int(c.period));
+        SetUp();
+        Set(0, c.period);
+        Set(1, 0);
+        Set(7, 0x3E);
+        Set(8, 15);
+        RunFrame();
+        DeviceFrames.clear();
+        const Frame f = RunFrames(2);
+        if (c.steady) {
+            EXPECT_EQ(f, Frame(2 * SamplesPerFrame, 63));
+            EXPECT_TRUE(DeviceFrames.empty());
+        } else {
+            EXPECT_NE(f, Frame(2 * SamplesPerFrame, 63));
+            EXPECT_EQ(DeviceFrames.size(), 2u);
+        }
+    }
+}
+
+TEST_F(AySound, ToneHalfPeriodIsPeriodTimes256Over1250Samples) {
+    struct Case {
+        uint16_t period;
+        double halfPeriod;
+    };
+    for (const Case& c : {Case{0xFE, 52.0192}, Case{5, 1.024}, Case{0x123, 59.5968}, Case{0xFFF, 838.656}}) {
+        SCOPED_TRACE(testing::Message() << "period " << c.period);
+        SetUp();
+        // Coarse first: the fine write must keep it.
+        Set(1, static_cast<uint8_t>(c.period >> 8));
+        Set(0, c.period & 0xFF);
+        Set(7, 0x3E);
+        Set(8, 15);
+        const Frame f = RunFrames(40);
+        const std::vector<int> runs = InnerRunLengths(f);
+        ASSERT_FALSE(runs.empty());
+        double total = 0;
+        for (int r : runs) {
+            EXPECT_GE(r, static_cast<int>(c.halfPeriod));
+            EXPECT_LE(r, static_cast<int>(c.halfPeriod) + 1);
+            total += r;
+        }
+        EXPECT_NEAR(total / static_cast<double>(runs.size()), c.halfPeriod, c.halfPeriod * 0.01 + 0.01);
+        for (uint8_t s : f) EXPECT_TRUE(s == 0 || s == 63) << int(s);
+    }
+}
+
+TEST_F(AySound, NoiseTakesANewValueEveryFloorPeriodTimes256Over1250PlusOneSamples) {
+    struct Case {
+        uint8_t period;
+        int samples;
+    };
+    for (const Case& c : {Case{0, 1}, Case{4, 1}, Case{5, 2}, Case{10, 3}, Case{31, 7}, Case{0xFF, 7}}) {
+        SCOPED_TRACE(testing::Message() << "noise period " << int(c.period));
+        SetUp();
+        // Alternating bits make every new noise value visible.
+        for (int i = 0; i < NoiseTableSize; ++i) AyGenerator.NoiseTable[i] = static_cast<uint8_t>(i & 1);
+        Set(6, c.period);
+        Set(7, 0x37); // noise on channel A only
+        Set(8, 15);
+        RunFrame();
+        for (int r : InnerRunLengths(RunFrame())) EXPECT_EQ(r, c.samples);
+    }
+}
+
+// The envelope level as the sample shows it when all three channels follow the envelope:
+// three times a table entry, divided by 4, differs for every level.
+int LevelOfSample(uint8_t sample) {
+    for (int level = 0; level < 16; ++level) {
+        if (3 * Volume[level] / 4 == sample) return level;
+    }
+    return -1;
+}
+
+class AyEnvelope : public AySound {
+  protected:
+    void FollowEnvelope() {
+        for (uint8_t reg : {8, 9, 10}) Set(reg, 0x10);
+    }
+    std::vector<int> Levels(const Frame& f) {
+        std::vector<int> levels;
+        for (uint8_t s : f) levels.push_back(LevelOfSample(s));
+        return levels;
+    }
+};
+
+TEST_F(AyEnvelope, SixteenShapes) {
+    enum Cycle { Fall, Rise, Low, High };
+    struct Case {
+        uint8_t shape;
+        Cycle first, second, third;
+    };
+    const Case cases[] = {
+        {0, Fall, Low, Low},    {1, Fall, Low, Low},    {2, Fall, Low, Low},    {3, Fall, Low, Low},
+        {4, Rise, Low, Low},    {5, Rise, Low, Low},    {6, Rise, Low, Low},    {7, Rise, Low, Low},
+        {8, Fall, Fall, Fall},  {9, Fall, Low, Low},    {10, Fall, Rise, Fall}, {11, Fall, High, High},
+        {12, Rise, Rise, Rise}, {13, Rise, High, High}, {14, Rise, Fall, Rise}, {15, Rise, Low, Low},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "shape " << int(c.shape));
+        SetUp();
+        FollowEnvelope();
+        Set(11, 0);
+        Set(12, 0);
+        Set(13, c.shape);
+        std::vector<int> expected;
+        for (Cycle cycle : {c.first, c.second, c.third}) {
+            for (int i = 0; i < 16; ++i) {
+                const int levels[] = {15 - i, i, 0, 15};
+                expected.push_back(levels[cycle]);
+            }
+        }
+        // Period 0 steps at every sample, and the first step comes before sample 1 is mixed,
+        // so the level set by the shape write itself is never heard.
+        expected.erase(expected.begin());
+        std::vector<int> heard = Levels(RunFrame());
+        heard.erase(heard.begin());
+        heard.resize(expected.size());
+        EXPECT_EQ(heard, expected);
+    }
+}
+
+TEST_F(AyEnvelope, StepsEveryFloorPeriodTimes256Over625PlusOneSamples) {
+    struct Case {
+        uint16_t period;
+        int samples;
+    };
+    for (const Case& c : {Case{0, 1}, Case{1, 1}, Case{2, 1}, Case{3, 2}, Case{10, 5}, Case{100, 41}}) {
+        SCOPED_TRACE(testing::Message() << "envelope period " << c.period);
+        SetUp();
+        FollowEnvelope();
+        Set(11, c.period & 0xFF);
+        Set(12, static_cast<uint8_t>(c.period >> 8));
+        Set(13, 8); // repeated falls: every step changes the level
+        RunFrame();
+        const std::vector<int> runs = InnerRunLengths(RunFrames(2));
+        ASSERT_FALSE(runs.empty());
+        for (int r : runs) EXPECT_EQ(r, c.samples);
+    }
+}
+
+TEST_F(AyEnvelope, AChannelSwitchedToTheEnvelopeTakesItsLevelAtOnce) {
+    Set(11, 0xFF);
+    Set(12, 0xFF); // far too slow to step within the test
+    RunFrame();
+    Set(13, 0x0C); // attack: starts at 0
+    Set(13, 0x08); // no attack: starts at 15
+    FollowEnvelope();
+    const Frame f = RunFrame();
+    EXPECT_EQ(LevelOfSample(f[0]), 0);
+    EXPECT_EQ(LevelOfSample(f[1]), 15);
+    EXPECT_EQ(LevelOfSample(f[511]), 15);
+}
+
+TEST_F(AySound, SamplePlaybackThroughTheAmplitudeRegisterIsSampleAccurate) {
+    Set(7, 0x3E);
+    Set(8, 0);
+    RunFrame();
+    // Sample m (m >= 1) sees every write made before cycle 19 + 39 m of its frame.
+    Frame expected(SamplesPerFrame);
+    expected[0] = 0;
+    for (int m = 1; m < SamplesPerFrame; ++m) {
+        const uint8_t level = static_cast<uint8_t>((m * 7) % 16);
+        Write(FirstSamplePosition + CyclesPerSample * (m - 1) + static_cast<uint32_t>(m % 39), 8, level);
+        expected[m] = Volume[level] / 4;
+    }
+    EXPECT_EQ(RunFrame(), expected);
+}
+
+TEST_F(AySound, AWriteIsHeardFromTheFirstSampleWhosePositionIsPastIt) {
+    struct Case {
+        uint32_t offset;
+        int firstSample; // 512: only from the next frame's sample 0
+    };
+    const Case cases[] = {{0, 1},      {57, 1},      {58, 2},      {3918, 100},
+                          {3919, 101}, {19947, 511}, {19948, 512}, {19999, 512}};
+    for (uint32_t frameStart : {0u, 0xFFFFFF00u}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "frame start " << frameStart << " offset " << c.offset);
+            SetUp();
+            Set(7, 0x3E);
+            RunFrame();
+            FrameStartCycle = frameStart;
+            Write(c.offset, 8, 15);
+            const Frame f = RunFrame();
+            for (int k = 0; k < SamplesPerFrame; ++k)
+                ASSERT_EQ(f[k], k < c.firstSample ? 0 : 63) << "sample " << k;
+            EXPECT_EQ(RunFrame()[0], 63);
+        }
+    }
+}
+
+TEST_F(AySound, OnlyFramesThatChangeReachTheDevice) {
+    RunFrames(3); // all channels silent
+    EXPECT_TRUE(DeviceFrames.empty());
+    Set(8, 15); // every source disabled: a steady level from sample 1 on
+    const Frame step = RunFrame();
+    ASSERT_EQ(DeviceFrames.size(), 1u);
+    EXPECT_EQ(DeviceFrames[0], step);
+    EXPECT_EQ(RunFrame(), Frame(SamplesPerFrame, 63));
+    EXPECT_EQ(DeviceFrames.size(), 1u); // a steady level is not written either
+    Set(7, 0x3E);
+    Set(0, 0xFE);
+    RunFrame();
+    EXPECT_EQ(DeviceFrames.size(), 2u);
+}
+
+TEST_F(AySound, ToggleMutesAndUnmutesTheDeviceOnly) {
+    Set(7, 0x3E);
+    Set(0, 0xFE);
+    Set(8, 15);
+    SoundToggle();
+    EXPECT_FALSE(SoundAudible());
+    const Frame muted = RunFrame();
+    EXPECT_TRUE(DeviceFrames.empty());
+    EXPECT_NE(muted, Frame(SamplesPerFrame, muted[0])); // the synthesis goes on
+    SoundToggle();
+    EXPECT_TRUE(SoundAudible());
+    RunFrame();
+    EXPECT_EQ(DeviceFrames.size(), 1u);
+
+    // Without a device there is nothing to switch.
+    SoundDeviceWrite = nullptr;
+    SoundToggle();
+    EXPECT_FALSE(SoundMuted);
+    EXPECT_FALSE(SoundAudible());
+}
+
+TEST_F(AySound, ResetClearsTheRegistersAndRefillsTheNoiseButKeepsTheGenerator) {
+    Set(0, 0x34);
+    RunFrame();
+    for (int r = 0; r < 16; ++r) AyRegisters[r] = 0x11;
+    std::srand(1);
+    AyReset();
+    for (int r = 0; r < 16; ++r) EXPECT_EQ(AyRegisters[r], 0) << r;
+    EXPECT_EQ(AyGenerator.TonePeriod[0], 0x34);
+    const std::vector<uint8_t> first(AyGenerator.NoiseTable, AyGenerator.NoiseTable + NoiseTableSize);
+    int ones = 0;
+    for (uint8_t b : first) ones += b & 1;
+    EXPECT_GT(ones, NoiseTableSize / 4);
+    EXPECT_LT(ones, NoiseTableSize * 3 / 4);
+    // The unseeded generator gives the same noise at every program start.
+    std::srand(1);
+    AyReset();
+    EXPECT_EQ(std::vector<uint8_t>(AyGenerator.NoiseTable, AyGenerator.NoiseTable + NoiseTableSize), first);
+}
+
+} // namespace

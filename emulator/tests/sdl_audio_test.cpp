@@ -1,0 +1,89 @@
+// The SDL2 audio output, through SDL's dummy driver (which plays in real time into nothing) and
+// through a driver name that does not exist, which stands for a host without sound.
+#include "host/sdl_audio.h"
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "core/machine.h"
+#include "core/scheduler.h"
+#include "devices/ay_sound.h"
+
+namespace {
+
+bool DummyDriverBuiltIn() {
+    for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) {
+        if (std::string(SDL_GetAudioDriver(i)) == "dummy") return true;
+    }
+    return false;
+}
+
+class SdlAudio : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        SoundClose();
+        SoundMuted = false;
+        unsetenv("SDL_AUDIODRIVER");
+    }
+    static void UseDriver(const char* name) { setenv("SDL_AUDIODRIVER", name, 1); }
+
+    // A frame with a tone in it, so that it is not left out as silence.
+    static void FillToneFrame() {
+        for (int k = 0; k < SamplesPerFrame; ++k) SampleBuffer[k] = (k / 52) % 2 ? 63 : 0;
+    }
+};
+
+TEST_F(SdlAudio, AHostWithoutSoundRunsSilently) {
+    UseDriver("no-such-audio-driver");
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(SoundOpen(true));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Can't open /dev/dsp\n");
+    EXPECT_FALSE(SoundOn);
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    // Register writes other than to the I/O port are dropped.
+    AyBusOperation(0xEE, 8);
+    AyBusOperation(0xEC, 15);
+    EXPECT_EQ(AyWriteCount, 0);
+}
+
+TEST_F(SdlAudio, TheHeadlessHostOpensNoDevice) {
+    UseDriver("dummy");
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(SoundOpen(false));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+}
+
+TEST_F(SdlAudio, FramesAreQueuedWithoutLettingTheLatencyGrow) {
+    if (!DummyDriverBuiltIn()) GTEST_SKIP() << "this SDL has no dummy audio driver";
+    UseDriver("dummy");
+    ASSERT_TRUE(SoundOpen(true));
+    EXPECT_TRUE(SoundOn);
+    EXPECT_TRUE(SoundAudible());
+    FillToneFrame();
+    SoundWriteFrame();
+    EXPECT_GT(SdlAudioQueuedBytes(), 0u);
+    // Much faster than the device plays: whole frames are skipped beyond three queued frames.
+    for (int i = 0; i < 20; ++i) SoundWriteFrame();
+    EXPECT_LE(SdlAudioQueuedBytes(), MaxQueuedAudioBytes);
+    EXPECT_LT(SdlAudioQueuedBytes() * 1000 / SampleRate, 100u);
+
+    SoundToggle();
+    EXPECT_EQ(SdlAudioQueuedBytes(), 0u); // muting drops what is waiting
+    SoundWriteFrame();
+    EXPECT_EQ(SdlAudioQueuedBytes(), 0u);
+    SoundToggle();
+    SoundWriteFrame();
+    EXPECT_GT(SdlAudioQueuedBytes(), 0u);
+
+    SoundClose();
+    EXPECT_FALSE(SoundOn);
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    EXPECT_EQ(SdlAudioQueuedBytes(), 0u);
+}
+
+} // namespace
