@@ -443,6 +443,27 @@ TEST_F(ViaTest, PcrSetsTheSoundChipBusControl) {
     EXPECT_EQ(ViaState.AyBusControl, 0xCC);
 }
 
+// The Oric's firmware selects register 14 and writes a column mask through port A, then the
+// key sense follows at once: the whole road from the VIA to the sound chip and back.
+TEST_F(ViaTest, SoundChipRegisterWritesReachTheKeySense) {
+    W(Ddra, 0xFF);
+    W(Ddrb, 0xF7);
+    KeyEvent(30, 1); // A: row 6, column 5
+    W(Orb, 6);
+    W(Ora, 14);
+    W(Pcr, 0xFF); // latch the register number
+    W(Pcr, 0xDD); // bus idle
+    EXPECT_EQ(SelectedRegister, 14);
+    W(Ora, static_cast<uint8_t>(~(1 << 5)));
+    W(Pcr, 0xFD); // write the register
+    W(Pcr, 0xDD);
+    EXPECT_EQ(AyRegisters[14], static_cast<uint8_t>(~(1 << 5)));
+    EXPECT_EQ(R(Orb) & 0x08, 0x08);
+    W(Ora, 0xFF);
+    W(Pcr, 0xFD);
+    EXPECT_EQ(R(Orb) & 0x08, 0x00) << "no column scanned";
+}
+
 TEST_F(ViaTest, StoredRegistersReadBack) {
     const uint8_t regs[] = {Ddrb, Ddra, T1lL, T1lH, Sr, Acr, Pcr};
     for (uint8_t reg : regs) {
