@@ -292,12 +292,14 @@ class CommandLineTest : public ::testing::Test {
         return h;
     }
 
+    // The arguments outlive the parse, as a program's own do: options may point into them.
     void Parse(std::vector<std::string> args) {
         args.insert(args.begin(), "quorvane");
+        arguments = std::move(args);
         std::vector<const char*> argv;
-        for (const auto& a : args) argv.push_back(a.c_str());
+        for (const auto& a : arguments) argv.push_back(a.c_str());
         argv.push_back(nullptr);
-        ParseCommandLine(static_cast<int>(args.size()), argv.data());
+        ParseCommandLine(static_cast<int>(arguments.size()), argv.data());
     }
 
     media_test::ChildResult ParseInChild(std::vector<std::string> args) {
@@ -305,6 +307,7 @@ class CommandLineTest : public ::testing::Test {
     }
 
     TempDir dir;
+    std::vector<std::string> arguments;
 };
 
 TEST_F(CommandLineTest, Options) {
