@@ -179,6 +179,9 @@ int WriteFormattedTrack(int drive, int side, int track) {
     if (!ValidDrive(drive) || side < 0 || track < 0) return 1;
     DriveSlotRecord& slot = DriveSlots[drive];
     if (!slot.File || slot.ReadOnly) return 1;
+    // Side-1 tracks sit after all side-0 tracks, so a side-0 track added after side 1 was
+    // formatted moves where side 1 is expected; the disk operating systems format side 0
+    // completely first, and the layout is left to that order.
     if (slot.Sides < static_cast<uint32_t>(side) + 1) slot.Sides = static_cast<uint32_t>(side) + 1;
     if (slot.Tracks < static_cast<uint32_t>(track) + 1) slot.Tracks = static_cast<uint32_t>(track) + 1;
     if (!WriteHeader(slot)) return 1;

@@ -64,6 +64,8 @@ void SnapshotLoadProcessor(uint8_t* a, uint8_t* x, uint8_t* y, uint8_t* s) {
     PendingRequests = GetLe16(SnapPendingRequests);
 }
 
+// The snapshot is always "Dump" in the current folder; the DumpFile setting names nothing,
+// so a configuration written for earlier versions keeps finding its snapshot.
 bool SaveSnapshot() {
     FILE* file = std::fopen(SnapshotTempName, "wb");
     bool written = file && WriteAll(file);
