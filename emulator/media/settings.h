@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 enum class RomKind : uint8_t { Oric1 = 0, Atmos = 1 };
 
@@ -10,6 +11,7 @@ inline constexpr int FileNameSize = 128; // 127 characters and the terminator
 inline constexpr int SerialNameSize = 64;
 inline constexpr int MenuTextCount = 35;
 inline constexpr int MenuTextSize = 41; // 40 characters and the terminator
+inline constexpr int SettingsLineLength = 255;
 
 struct SettingsRecord {
     const char* OricDir = "";
@@ -44,3 +46,31 @@ struct SettingsRecord {
 };
 
 extern SettingsRecord Settings;
+
+// Options of the host side that begin with two dashes, so they never collide with the
+// machine's own options; the host layer acts on them.
+struct HostOptionsRecord {
+    bool Headless = false;
+    bool Warp = false;
+    const char* EventsFile = nullptr; // points into the argument vector
+    const char* WavFile = nullptr;
+};
+
+extern HostOptionsRecord HostOptions;
+
+// Fills Settings from the environment (ORIC, TEMP) and from quorvane.ini; a missing file
+// ends the process with status 1.
+void ReadSettingsFile(const char* const* environment);
+
+// The line handling of the settings file on an open stream (no menu-text clearing).
+void ReadSettingsStream(FILE* file);
+
+// Reads the options and disk images, then finishes the configuration. Returns
+// RestoreFromDump. Every fatal problem prints on standard output and exits with status 1.
+bool ReadCommandLine(int argc, const char* const* argv);
+
+// The two halves of ReadCommandLine.
+void ParseCommandLine(int argc, const char* const* argv);
+bool CompleteConfiguration();
+
+[[noreturn]] void PrintUsage();

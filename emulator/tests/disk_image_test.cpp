@@ -1,0 +1,214 @@
+#include "media/disk_image.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "media_test_support.h"
+
+using media_test::CaptureStdout;
+using media_test::ReadFile;
+using media_test::TempDir;
+using media_test::WriteFile;
+
+namespace {
+
+std::string Header(uint32_t sides, uint32_t tracks, uint32_t geometry = 1) {
+    std::string h = "MFM_DISK";
+    for (uint32_t v : {sides, tracks, geometry})
+        for (int i = 0; i < 4; ++i) h.push_back(static_cast<char>(v >> (8 * i)));
+    h.append(236, '\0');
+    return h;
+}
+
+// A track whose every byte names its side and track.
+std::string Track(int side, int track) {
+    return std::string(RawTrackSize, static_cast<char>(side * 100 + track + 1));
+}
+
+class DiskImageTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (int d = 0; d < DriveSlotCount; ++d) CloseDiskImage(d);
+    }
+    void TearDown() override { SetUp(); }
+
+    // A two-sided image of the given track count, side 0 first.
+    std::string Image(const std::string& name, uint32_t tracks) {
+        std::string bytes = Header(2, tracks);
+        for (int s = 0; s < 2; ++s)
+            for (uint32_t t = 0; t < tracks; ++t) bytes += Track(s, static_cast<int>(t));
+        WriteFile(dir / name, bytes);
+        return dir / name;
+    }
+
+    TempDir dir;
+    media_test::WorkingDir cwd{dir.path()};
+};
+
+TEST_F(DiskImageTest, OpenReadsTheHeader) {
+    const std::string name = Image("two.dsk", 3);
+    ASSERT_TRUE(OpenDiskImage(name.c_str(), 2));
+    EXPECT_EQ(DriveSlots[2].Sides, 2u);
+    EXPECT_EQ(DriveSlots[2].Tracks, 3u);
+    EXPECT_EQ(DriveSlots[2].Geometry, 1u);
+    EXPECT_FALSE(DriveSlots[2].ReadOnly);
+    EXPECT_EQ(std::string(DriveSlots[2].Name), name);
+    CloseDiskImage(2);
+    EXPECT_EQ(DriveSlots[2].File, nullptr);
+    EXPECT_STREQ(DriveSlots[2].Name, "");
+}
+
+TEST_F(DiskImageTest, RefusedFiles) {
+    WriteFile(dir / "text", "MFM_DISC and more bytes than a header holds");
+    WriteFile(dir / "cut", "MFM_DISK\x01");
+    const struct {
+        const char* name;
+        std::string file;
+        std::string output;
+    } cases[] = {
+        {"wrong signature", dir / "text", dir / "text" + " is not a disk image\n"},
+        {"header cut before its counts", dir / "cut", dir / "cut" + " is not a disk image\n"},
+        {"a folder", dir.path(), dir.path() + " is not a disk image\n"},
+        {"missing file", dir / "none", ""},
+        {"name longer than a slot holds", std::string(300, 'n'), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image("good.dsk", 1);
+        ASSERT_TRUE(OpenDiskImage((dir / "good.dsk").c_str(), 0));
+        bool opened = true;
+        EXPECT_EQ(CaptureStdout([&] { opened = OpenDiskImage(c.file.c_str(), 0); }), c.output);
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(DriveSlots[0].File, nullptr);
+        EXPECT_STREQ(DriveSlots[0].Name, "");
+    }
+    EXPECT_FALSE(OpenDiskImage((dir / "good.dsk").c_str(), 4));
+    EXPECT_FALSE(OpenDiskImage((dir / "good.dsk").c_str(), -1));
+}
+
+TEST_F(DiskImageTest, ReadTrackFindsSidesAfterEachOther) {
+    const std::string name = Image("two.dsk", 3);
+    ASSERT_TRUE(OpenDiskImage(name.c_str(), 1));
+    for (int side = 0; side < 2; ++side)
+        for (int track = 0; track < 3; ++track) {
+            ReadTrack(1, side, track);
+            EXPECT_EQ(CurrentDrive, 1);
+            EXPECT_EQ(std::string(reinterpret_cast<char*>(TrackBuffer), RawTrackSize), Track(side, track))
+                << side << "/" << track;
+        }
+    ReadTrack(1, 1, 3); // past the end of the file
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(TrackBuffer), RawTrackSize),
+              std::string(RawTrackSize, '\0'));
+}
+
+TEST_F(DiskImageTest, TruncatedTrackReadsZerosPastTheEnd) {
+    std::string bytes = Header(1, 1) + std::string(100, '\x77');
+    WriteFile(dir / "short.dsk", bytes);
+    ASSERT_TRUE(OpenDiskImage((dir / "short.dsk").c_str(), 0));
+    ReadTrack(0, 0, 0);
+    EXPECT_EQ(TrackBuffer[99], 0x77);
+    EXPECT_EQ(TrackBuffer[100], 0);
+    // Side 1 of a single-sided image lies past the end: no sector there.
+    std::memset(TrackBuffer, 0x55, RawTrackSize);
+    ReadTrack(0, 1, 0);
+    EXPECT_EQ(TrackBuffer[0], 0);
+    // An empty drive gives a zero track too.
+    std::memset(TrackBuffer, 0x55, RawTrackSize);
+    ReadTrack(3, 0, 0);
+    EXPECT_EQ(TrackBuffer[RawTrackSize - 1], 0);
+}
+
+TEST_F(DiskImageTest, WriteBackPutsTheTrackWhereItCameFrom) {
+    const std::string name = Image("two.dsk", 3);
+    ASSERT_TRUE(OpenDiskImage(name.c_str(), 0));
+    ReadTrack(0, 1, 2);
+    TrackBuffer[10] = 0xEE;
+    WriteBackTrack();
+    const std::string bytes = ReadFile(name);
+    EXPECT_EQ(static_cast<uint8_t>(bytes[TrackOffset(3, 1, 2) + 10]), 0xEE);
+    EXPECT_EQ(bytes.size(), 256u + 6u * RawTrackSize);
+    ReadTrack(0, 0, 0);
+    ReadTrack(0, 1, 2);
+    EXPECT_EQ(TrackBuffer[10], 0xEE);
+}
+
+TEST_F(DiskImageTest, NewImageGrowsByFormatting) {
+    ASSERT_TRUE(NewDiskImage(0));
+    EXPECT_STREQ(DriveSlots[0].Name, "________.dsk");
+    EXPECT_EQ(ReadFile("________.dsk"), Header(1, 0).substr(0, DiskHeaderWritten));
+
+    std::memset(TrackBuffer, 0x4E, RawTrackSize);
+    EXPECT_EQ(WriteFormattedTrack(0, 0, 0), 0);
+    std::string bytes = ReadFile("________.dsk");
+    ASSERT_EQ(bytes.size(), 6656u);
+    EXPECT_EQ(bytes.substr(0, 256), Header(1, 1));
+    EXPECT_EQ(static_cast<uint8_t>(bytes[256]), 0x4E);
+
+    for (int t = 1; t < 80; ++t) ASSERT_EQ(WriteFormattedTrack(0, 0, t), 0);
+    std::memset(TrackBuffer, 0xA5, RawTrackSize);
+    EXPECT_EQ(WriteFormattedTrack(0, 1, 0), 0);
+    EXPECT_EQ(DriveSlots[0].Sides, 2u);
+    EXPECT_EQ(DriveSlots[0].Tracks, 80u);
+    bytes = ReadFile("________.dsk");
+    EXPECT_EQ(bytes.substr(0, 256), Header(2, 80));
+    EXPECT_EQ(static_cast<uint8_t>(bytes[256 + 6400 * 80]), 0xA5);
+
+    // The grown image opens again with its new counts.
+    CloseDiskImage(0);
+    ASSERT_TRUE(OpenDiskImage("________.dsk", 1));
+    EXPECT_EQ(DriveSlots[1].Tracks, 80u);
+}
+
+TEST_F(DiskImageTest, NewImageTakesTheFirstFreeName) {
+    WriteFile("________.dsk", "taken");
+    WriteFile("_______1.dsk", "taken");
+    ASSERT_TRUE(NewDiskImage(3));
+    EXPECT_STREQ(DriveSlots[3].Name, "_______2.dsk");
+    for (int i = 3; i <= 9; ++i) WriteFile("_______" + std::to_string(i) + ".dsk", "taken");
+    EXPECT_FALSE(NewDiskImage(2));
+    EXPECT_EQ(DriveSlots[2].File, nullptr);
+    EXPECT_EQ(ReadFile("________.dsk"), "taken");
+}
+
+TEST_F(DiskImageTest, ProtectionMakesTheDriveReadOnly) {
+    const std::string name = Image("p.dsk", 1);
+    ASSERT_TRUE(OpenDiskImage(name.c_str(), 0));
+    ProtectDiskImage(0);
+    struct stat st;
+    ASSERT_EQ(stat(name.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0444u);
+    ASSERT_NE(DriveSlots[0].File, nullptr);
+    EXPECT_TRUE(DriveSlots[0].ReadOnly);
+    EXPECT_EQ(WriteFormattedTrack(0, 0, 0), 1);
+    const std::string before = ReadFile(name);
+    TrackBuffer[0] = 0x99;
+    WriteBackTrack();
+    EXPECT_EQ(ReadFile(name), before);
+
+    UnprotectDiskImage(0);
+    ASSERT_EQ(stat(name.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    EXPECT_FALSE(DriveSlots[0].ReadOnly);
+    EXPECT_EQ(WriteFormattedTrack(0, 0, 0), 0);
+    EXPECT_EQ(WriteFormattedTrack(1, 0, 0), 1); // empty drive
+}
+
+TEST_F(DiskImageTest, RealImagesOpen) {
+    REQUIRE_MEDIA_FILE(sedoric, "disks/sedoric40_system.dsk");
+    REQUIRE_MEDIA_FILE(jasmin, "disks/ftdos32_jasmin_system.dsk");
+    // Copies, so nothing can ever write to the shared media.
+    std::filesystem::copy_file(sedoric, dir / "s.dsk");
+    std::filesystem::copy_file(jasmin, dir / "j.dsk");
+    ASSERT_TRUE(OpenDiskImage((dir / "s.dsk").c_str(), 0));
+    EXPECT_EQ(DriveSlots[0].Sides, 2u);
+    EXPECT_EQ(DriveSlots[0].Tracks, 80u);
+    ASSERT_TRUE(OpenDiskImage((dir / "j.dsk").c_str(), 1));
+    EXPECT_EQ(DriveSlots[1].Tracks, 41u);
+    // The last track of side 1 is the end of the file.
+    EXPECT_EQ(std::filesystem::file_size(dir / "s.dsk"), TrackOffset(80, 1, 80));
+}
+
+} // namespace
