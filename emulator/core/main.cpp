@@ -1,2 +1,4 @@
 // Placeholder entry until start-up is built.
-int main() { return 0; }
+int main() {
+    return 0;
+}
