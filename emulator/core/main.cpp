@@ -1,4 +1,2 @@
 // Placeholder entry until start-up is built.
-int main() {
-    return 0;
-}
+int main() { return 0; }

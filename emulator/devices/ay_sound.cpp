@@ -7,9 +7,7 @@ bool SoundOn;
 uint8_t SampleBuffer[SamplesPerFrame];
 
 void AyBusOperation(uint8_t, uint8_t) {}
-bool SoundOpen() {
-    return false;
-}
+bool SoundOpen() { return false; }
 void SoundClose() {}
 void AyReset() {}
 void SoundSynthesiseFrame() {}

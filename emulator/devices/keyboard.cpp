@@ -8,9 +8,5 @@ volatile bool MenuActive;
 volatile bool MenuAbort;
 
 void KeyEvent(int, int) {}
-uint8_t JoystickPortA(uint8_t pins) {
-    return pins;
-}
-uint8_t JoystickTelestrat() {
-    return 0xFF;
-}
+uint8_t JoystickPortA(uint8_t pins) { return pins; }
+uint8_t JoystickTelestrat() { return 0xFF; }
