@@ -8,6 +8,7 @@
 
 #include "devices/video.h"
 #include "host/display.h"
+#include "host/sdl_display.h"
 #include "host/sdl_keymap.h"
 
 namespace {
@@ -164,6 +165,10 @@ static void SdlPump() {
         default: break;
         }
     }
+}
+
+SDL_Window* SdlDisplayWindow() {
+    return Sdl.Window;
 }
 
 const DisplayOps SdlDisplay = {SdlOpen, SdlPresent, SdlPump, SdlClose};
