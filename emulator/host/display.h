@@ -12,6 +12,14 @@ struct DisplayOptions {
     bool Headless = false;   // no window: nothing shown, no input from the host
 };
 
+// The window's own quorvane.ini keys and command-line choices, handed to DisplayOpen.
+extern DisplayOptions DisplaySettings;
+
+// Takes one quorvane.ini line that no machine key matched: "WindowScale=" (a whole number
+// from 1 to 16; anything else changes nothing) and "FullScreen=" (yes/no by the first
+// character, as every such key). Returns whether the line was one of them.
+bool ReadDisplaySetting(const char* line);
+
 // One host layer; Open fills `error` with a one-line reason when it fails.
 struct DisplayOps {
     bool (*Open)(const DisplayOptions& options, char* error, size_t errorSize);
