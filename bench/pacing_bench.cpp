@@ -1,6 +1,7 @@
 // Frame pacing and presenting without the processor: FrameEvent's drawing and tick on a
 // still text screen, in a window (or headless), paced or in warp.
-//   pacing_bench [--headless] [--warp] [--seconds N] [--scale N]
+//   pacing_bench [--headless] [--warp] [--changing] [--seconds N] [--scale N]
+// --changing writes one screen byte per frame, so every present uploads a new picture.
 // Prints the frames run, frames per second, and the share of one core used.
 #include <sys/resource.h>
 #include <time.h>
@@ -23,17 +24,21 @@ static double Seconds(clockid_t clock) {
 int main(int argc, char** argv) {
     DisplayOptions options;
     double seconds = 10;
+    bool changing = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--headless"))
             options.Headless = true;
         else if (!std::strcmp(argv[i], "--warp"))
             WarpMode = true;
+        else if (!std::strcmp(argv[i], "--changing"))
+            changing = true;
         else if (!std::strcmp(argv[i], "--seconds") && i + 1 < argc)
             seconds = std::atof(argv[++i]);
         else if (!std::strcmp(argv[i], "--scale") && i + 1 < argc)
             options.Scale = std::atoi(argv[++i]);
         else {
-            std::fprintf(stderr, "usage: pacing_bench [--headless] [--warp] [--seconds N] [--scale N]\n");
+            std::fprintf(
+                stderr, "usage: pacing_bench [--headless] [--warp] [--changing] [--seconds N] [--scale N]\n");
             return 2;
         }
     }
@@ -54,6 +59,7 @@ int main(int argc, char** argv) {
     uint64_t frames = 0;
     double wall = 0;
     while (wall < seconds && !(PendingRequests & ReqQuit)) {
+        if (changing) ++MemoryImage[0xBB81 + frames % (28 * 40 - 1)];
         RenderFrame();
         HostTick = 0;
         ++frames;

@@ -47,6 +47,34 @@ static bool SdlFail(const char* what, char* error, size_t errorSize) {
     return false;
 }
 
+// OpenGL drawn by the processor (an X server without a graphics card, as under Xvfb) costs
+// several times what SDL's own software drawing does for a picture this size.
+static bool RendererIsSoftwareOpenGl(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) return false;
+    using GetStringFunction = const unsigned char* (*)(unsigned);
+    const auto getString = reinterpret_cast<GetStringFunction>(SDL_GL_GetProcAddress("glGetString"));
+    static constexpr unsigned GlRenderer = 0x1F01;
+    const char* name = getString ? reinterpret_cast<const char*>(getString(GlRenderer)) : nullptr;
+    return name &&
+           (std::strstr(name, "llvmpipe") || std::strstr(name, "softpipe") || std::strstr(name, "Software"));
+}
+
+static bool CreateWindowAndRenderer(const DisplayOptions& options, bool software) {
+    const int scale = options.Scale < 1 ? 1 : options.Scale;
+    // Hidden until the renderer is settled, so a window given up never flashes on the screen.
+    uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
+    if (options.FullScreen) flags |= FullScreenFlag;
+    Sdl.Window = SDL_CreateWindow("quorvane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  Sdl.FieldWidth * scale, Sdl.FieldHeight * scale, flags);
+    if (!Sdl.Window) return false;
+    SDL_SetWindowMinimumSize(Sdl.Window, Sdl.FieldWidth, Sdl.FieldHeight);
+    // No vertical sync: the host tick paces the emulation, a wait for the monitor would not.
+    if (!software) Sdl.Renderer = SDL_CreateRenderer(Sdl.Window, -1, 0);
+    if (!Sdl.Renderer) Sdl.Renderer = SDL_CreateRenderer(Sdl.Window, -1, SDL_RENDERER_SOFTWARE);
+    return Sdl.Renderer != nullptr;
+}
+
 static bool SdlOpen(const DisplayOptions& options, char* error, size_t errorSize) {
     // Ctrl-C is the host timing's business, not a request to close the window.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -57,21 +85,23 @@ static bool SdlOpen(const DisplayOptions& options, char* error, size_t errorSize
     }
     Sdl.FieldWidth = VideoField.Width;
     Sdl.FieldHeight = VideoField.Height;
-    const int scale = options.Scale < 1 ? 1 : options.Scale;
-    uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (options.FullScreen) flags |= FullScreenFlag;
-    Sdl.Window = SDL_CreateWindow("quorvane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                  Sdl.FieldWidth * scale, Sdl.FieldHeight * scale, flags);
-    if (!Sdl.Window) return SdlFail("Cannot open the window", error, errorSize);
-    SDL_SetWindowMinimumSize(Sdl.Window, Sdl.FieldWidth, Sdl.FieldHeight);
-    // No vertical sync: the host tick paces the emulation, a wait for the monitor would not.
-    Sdl.Renderer = SDL_CreateRenderer(Sdl.Window, -1, 0);
-    if (!Sdl.Renderer) Sdl.Renderer = SDL_CreateRenderer(Sdl.Window, -1, SDL_RENDERER_SOFTWARE);
-    if (!Sdl.Renderer) return SdlFail("Cannot draw in the window", error, errorSize);
+    if (!CreateWindowAndRenderer(options, false)) return SdlFail("Cannot open the window", error, errorSize);
+    // A renderer named in SDL_RENDER_DRIVER is the user's choice and stays.
+    if (!SDL_GetHint(SDL_HINT_RENDER_DRIVER) && RendererIsSoftwareOpenGl(Sdl.Renderer)) {
+        SDL_DestroyRenderer(Sdl.Renderer);
+        SDL_DestroyWindow(Sdl.Window);
+        Sdl.Renderer = nullptr;
+        Sdl.Window = nullptr;
+        // The software-drawn window is then shown by the X server directly, not through OpenGL.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        if (!CreateWindowAndRenderer(options, true))
+            return SdlFail("Cannot open the window", error, errorSize);
+    }
     Sdl.Texture = SDL_CreateTexture(Sdl.Renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                     Sdl.FieldWidth, Sdl.FieldHeight);
     if (!Sdl.Texture) return SdlFail("Cannot make the picture texture", error, errorSize);
     SDL_SetTextureScaleMode(Sdl.Texture, SDL_ScaleModeNearest);
+    SDL_ShowWindow(Sdl.Window);
     Sdl.NeedsDrawing = true;
     Sdl.ReturnTakenByAlt = false;
     return true;
