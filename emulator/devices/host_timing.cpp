@@ -1,26 +1,80 @@
-// Placeholder until host timing is built: a plain monotonic-clock tick.
 #include "devices/host_timing.h"
 
-#include <chrono>
-#include <thread>
+#include <signal.h>
+#include <time.h>
+
+#include <cerrno>
+
+#include "devices/telestrat_clock.h"
+#include "host/display.h"
 
 volatile uint8_t HostTick;
 bool WarpMode;
 
-static std::chrono::steady_clock::time_point NextTick = std::chrono::steady_clock::now();
+// Monotonic time of the next tick, in nanoseconds.
+static int64_t NextTick;
+// Whether the picture has been shown since the last tick; a host too slow to finish a
+// steady picture between two ticks still gets one shown at every tick.
+static bool PresentedSinceTick;
+static struct sigaction SavedInterruptAction;
+static bool InterruptActionSaved;
 
-void TimingStart() { NextTick = std::chrono::steady_clock::now() + std::chrono::milliseconds(20); }
-void TimingStop() {}
+static int64_t MonotonicNow() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+static void IgnoreHandler(int) {}
+
+void TimingStart() {
+    NextTick = MonotonicNow() + HostTickNanoseconds;
+    PresentedSinceTick = false;
+    // Ctrl-C does not end the emulation; F10 and closing the window do.
+    struct sigaction ignore = {};
+    ignore.sa_handler = IgnoreHandler;
+    sigemptyset(&ignore.sa_mask);
+    InterruptActionSaved = sigaction(SIGINT, &ignore, &SavedInterruptAction) == 0;
+}
+
+void TimingStop() {
+    if (InterruptActionSaved) sigaction(SIGINT, &SavedInterruptAction, nullptr);
+    InterruptActionSaved = false;
+}
+
+static void DoTick(int64_t now) {
+    // Ticks missed by a slow host are merged into this one: the emulation runs slower and
+    // does not catch up later.
+    NextTick += HostTickNanoseconds;
+    if (NextTick <= now) NextTick = now + HostTickNanoseconds;
+    if (!PresentedSinceTick) DisplayPresent();
+    PresentedSinceTick = false;
+    DisplayPumpEvents();
+    HostTick = 1;
+    ClockTick();
+}
 
 bool PollHostTick() {
-    if (WarpMode || std::chrono::steady_clock::now() >= NextTick) {
-        NextTick += std::chrono::milliseconds(20);
+    if (HostTick) return true;
+    const int64_t now = MonotonicNow();
+    if (now >= NextTick)
+        DoTick(now);
+    else if (WarpMode)
         HostTick = 1;
-    }
     return HostTick != 0;
 }
 
 void WaitHostTick() {
-    if (!WarpMode) std::this_thread::sleep_until(NextTick);
-    PollHostTick();
+    if (HostTick) return;
+    if (WarpMode) {
+        PollHostTick();
+        return;
+    }
+    DisplayPresent();
+    PresentedSinceTick = true;
+    const timespec until = {static_cast<time_t>(NextTick / 1000000000),
+                            static_cast<long>(NextTick % 1000000000)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
+    DoTick(MonotonicNow());
 }

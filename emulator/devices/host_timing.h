@@ -1,20 +1,24 @@
 // The 20 ms host tick that paces the emulation, taken from the monotonic clock on the main
-// thread; each tick pumps the host's input events into KeyEvent.
+// thread; each tick presents the picture when nothing else did, pumps the host's input
+// events into KeyEvent, sets HostTick and advances the real-time clock.
 #pragma once
 
 #include <cstdint>
 
+inline constexpr int64_t HostTickNanoseconds = 20000000;
+
 extern volatile uint8_t HostTick;
 
-// When true, every check finds the tick due (no pacing).
+// When true, every check finds the tick due (no pacing); the host's own work of a tick
+// (presenting, input, the clock) still happens every 20 ms of real time.
 extern bool WarpMode;
 
 void TimingStart();
 void TimingStop();
 
-// Sets HostTick (and does the work of a tick) when 20 ms have passed since the last one.
-// Returns HostTick.
+// Returns true when HostTick is set; when it is not and the tick is due, does the tick first.
 bool PollHostTick();
 
-// Sleeps until the next tick is due, then does the tick; returns at once in warp mode.
+// Shows the picture and sleeps until the tick is due, then does the tick; returns at once
+// when HostTick is already set, and does not wait in warp mode.
 void WaitHostTick();

@@ -1,24 +1,202 @@
-// Placeholder until the renderer is built.
 #include "devices/video.h"
 
 #include <cstring>
 
+#include "core/machine.h"
 #include "devices/host_timing.h"
+#include "host/display.h"
+#include "media/settings.h"
 
 bool HiresMode;
 uint8_t FrameBuffer[ScreenWidth * ScreenHeight];
+uint8_t RenderLine;
+uint8_t PendingMode;
+uint8_t FrameCounter;
+uint16_t StandardCharset = 0xB400;
+uint16_t AlternateCharset = 0xB800;
+uint32_t VideoPalette[8] = {0x000000, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+VideoFieldRecord VideoField = {ScreenWidth, ScreenHeight, 0, 0};
 
-void VideoInit() {}
-void RenderFrame() {
-    while (!PollHostTick()) {
+static constexpr CellLookupTable MakeCellLookup() {
+    CellLookupTable table{};
+    for (int entry = 0; entry < 4096; ++entry) {
+        const int ink = entry >> 9, paper = (entry >> 6) & 7, pattern = entry & 0x3F;
+        for (int i = 0; i < 6; ++i)
+            table.Cell[entry][i] = static_cast<uint8_t>((pattern >> (5 - i)) & 1 ? ink : paper);
+    }
+    return table;
+}
+constexpr CellLookupTable CellLookup = MakeCellLookup();
+
+static constexpr uint16_t TextScreen = 0xBB80;
+static constexpr uint16_t HiresScreen = 0xA000;
+static constexpr int HiresLines = 200;
+static constexpr int BytesPerRow = 40;
+
+static void SelectTextCharsets() {
+    StandardCharset = 0xB400;
+    AlternateCharset = 0xB800;
+}
+
+static void SelectHiresCharsets() {
+    StandardCharset = 0x9800;
+    AlternateCharset = 0x9C00;
+}
+
+// The 6-bit DAC levels of the monochrome picture, widened to 8 bits: the grey of a colour
+// weighs red 4, green 2 and blue 1, so red shows lighter than green.
+static uint32_t GreyOf(int colour) {
+    const uint32_t level6 =
+        static_cast<uint32_t>(4 * (colour & 1) + 2 * ((colour >> 1) & 1) + ((colour >> 2) & 1)) * 8;
+    const uint32_t level = (level6 << 2) | (level6 >> 4);
+    return level << 16 | level << 8 | level;
+}
+
+void VideoInit() {
+    for (int c = 0; c < 8; ++c)
+        VideoPalette[c] = Settings.Monochrome ? GreyOf(c)
+                                              : ((c & 1) ? 0xFF0000u : 0) | ((c & 2) ? 0x00FF00u : 0) |
+                                                    ((c & 4) ? 0x0000FFu : 0);
+    VideoField = Settings.CubeMode ? VideoFieldRecord{256, 256, 8, 16}
+                                   : VideoFieldRecord{ScreenWidth, ScreenHeight, 0, 0};
+}
+
+void DrawScreenLine(int line) {
+    uint8_t* out = FrameBuffer + line * ScreenWidth;
+    const uint8_t* textRow = MemoryImage + TextScreen + BytesPerRow * (line >> 3);
+    const uint8_t* bitmapRow = MemoryImage + HiresScreen + BytesPerRow * line;
+    const bool blinkHidden = (FrameCounter & 0x10) == 0;
+    int ink = 7, paper = 0;
+    bool alternate = false, doubleHeight = false, blink = false;
+    bool bitmap = HiresMode && line < HiresLines;
+    for (int column = 0; column < BytesPerRow; ++column) {
+        const uint8_t b = bitmap ? bitmapRow[column] : textRow[column];
+        int pattern = 0;
+        if ((b & 0x60) == 0) {
+            const int number = b & 0x1F;
+            switch (number >> 3) {
+            case 0: ink = number & 7; break;
+            case 1:
+                blink = number & 4;
+                // On bitmap cells only the blink bit means anything.
+                if (!bitmap) {
+                    alternate = number & 1;
+                    doubleHeight = number & 2;
+                }
+                break;
+            case 2: paper = number & 7; break;
+            default:
+                if (number & 4) {
+                    if (!bitmap) {
+                        HiresMode = true;
+                        SelectHiresCharsets();
+                        // Below the bitmap the line stays text, with the hires character sets.
+                        bitmap = line < HiresLines;
+                    }
+                } else {
+                    HiresMode = false;
+                    SelectTextCharsets();
+                    if (bitmap) {
+                        bitmap = false;
+                        alternate = false;
+                        doubleHeight = false;
+                    }
+                }
+                break;
+            }
+        } else if (bitmap) {
+            pattern = b & 0x3F;
+        } else {
+            const int glyphRow = doubleHeight ? (line >> 1) & 7 : line & 7;
+            const uint16_t base = alternate ? AlternateCharset : StandardCharset;
+            pattern = MemoryImage[static_cast<uint16_t>(base + 8 * (b & 0x7F) + glyphRow)] & 0x3F;
+        }
+        if (blink && blinkHidden) pattern = 0;
+        const int cellInk = (b & 0x80) ? 7 - ink : ink;
+        const int cellPaper = (b & 0x80) ? 7 - paper : paper;
+        std::memcpy(out + 6 * column, CellLookup.Cell[cellInk * 512 + cellPaper * 64 + pattern], 6);
     }
 }
+
+namespace {
+// What a pass over the picture starts from; with the screen memory still, equal states at
+// the starts of two passes mean the second pass repeats the first.
+struct ModeState {
+    bool Hires;
+    uint16_t Standard;
+    uint16_t Alternate;
+    bool operator==(const ModeState&) const = default;
+};
+} // namespace
+
+static ModeState CurrentModeState() {
+    return {HiresMode, StandardCharset, AlternateCharset};
+}
+
+// A screen whose mode attributes flip the mode back and forth never repeats a pass exactly;
+// after this many passes in one call its picture is shown as it stands.
+static constexpr int MaxPassesBeforeRest = 3;
+
+void RenderFrame() {
+    ++FrameCounter;
+    const uint8_t lastCell = MemoryImage[0xBFDF];
+    if ((lastCell & 0x60) == 0 && (lastCell & 0x18) == 0x18) PendingMode = lastCell;
+
+    int line = RenderLine;
+    bool checkTick = false;
+    bool passFromTop = line == 0;
+    int passes = 0;
+    ModeState passStart = CurrentModeState();
+    for (;;) {
+        if (checkTick && PollHostTick()) break;
+        DrawScreenLine(line);
+        checkTick = true;
+        if (++line < ScreenHeight) continue;
+
+        line = 0;
+        if (PendingMode != 0) {
+            HiresMode = false;
+            SelectTextCharsets();
+            if (PendingMode & 0x04) {
+                HiresMode = true;
+                SelectHiresCharsets();
+            }
+            PendingMode = 0;
+        }
+        // Line 0 after the wrap is drawn whatever the tick.
+        checkTick = false;
+        const ModeState now = CurrentModeState();
+        if (passFromTop && (now == passStart || ++passes >= MaxPassesBeforeRest)) {
+            // The picture is complete and would only be drawn again the same: show it and
+            // give the processor back until the tick.
+            WaitHostTick();
+        }
+        passFromTop = true;
+        passStart = now;
+    }
+    RenderLine = static_cast<uint8_t>(line);
+}
+
 void RenderAfterTick() {
     WaitHostTick();
     HostTick = 0;
     RenderFrame();
 }
-void VideoSaveMode(uint8_t* out1) { out1[0] = HiresMode ? 1 : 0; }
-void VideoRestoreMode(const uint8_t* in1) { HiresMode = in1[0] != 0; }
-void CaptureScreen(uint8_t* out53760) { std::memcpy(out53760, FrameBuffer, sizeof FrameBuffer); }
-void VideoTextMode() {}
+
+void VideoSaveMode(uint8_t* out1) {
+    out1[0] = HiresMode ? 1 : 0;
+}
+
+void VideoRestoreMode(const uint8_t* in1) {
+    HiresMode = in1[0] != 0;
+    if (HiresMode) SelectHiresCharsets();
+}
+
+void CaptureScreen(uint8_t* out53760) {
+    std::memcpy(out53760, FrameBuffer, sizeof FrameBuffer);
+}
+
+// The window (or the headless display) closes when the program leaves.
+void VideoTextMode() {
+    DisplayClose();
+}

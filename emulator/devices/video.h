@@ -10,6 +10,32 @@ inline constexpr int ScreenHeight = 224;
 extern bool HiresMode;
 extern uint8_t FrameBuffer[ScreenWidth * ScreenHeight];
 
+// Renderer state, shared with the menu (which saves and restores the character sets).
+extern uint8_t RenderLine;
+extern uint8_t PendingMode;
+extern uint8_t FrameCounter;
+extern uint16_t StandardCharset;
+extern uint16_t AlternateCharset;
+
+// The six pixels of a cell for entry ink * 512 + paper * 64 + pattern (bit 5 leftmost).
+struct CellLookupTable {
+    uint8_t Cell[4096][6];
+};
+extern const CellLookupTable CellLookup;
+
+// The eight colours as 0x00RRGGBB, colour or the greys of monochrome; set by VideoInit.
+extern uint32_t VideoPalette[8];
+
+// The area the host shows and where the picture sits in it: the picture alone, or in
+// cube mode the 256 x 256 field with the picture 8 pixels from the left and 16 from the top.
+struct VideoFieldRecord {
+    int Width;
+    int Height;
+    int PictureX;
+    int PictureY;
+};
+extern VideoFieldRecord VideoField;
+
 void VideoInit();
 void RenderFrame();
 void RenderAfterTick();
@@ -17,3 +43,7 @@ void VideoSaveMode(uint8_t* out1);
 void VideoRestoreMode(const uint8_t* in1);
 void CaptureScreen(uint8_t* out53760);
 void VideoTextMode();
+
+// Draws picture line `line` (0 to 223) with the mode state in force, which a mode attribute
+// in the line may change; RenderFrame's loops are made of it.
+void DrawScreenLine(int line);

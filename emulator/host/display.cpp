@@ -1,0 +1,111 @@
+#include "host/display.h"
+
+#include <cstring>
+
+#include "devices/keyboard.h"
+
+uint32_t DisplayPresents;
+DisplayOptions DisplaySettings;
+
+static constexpr int MaxWindowScale = 16;
+
+bool ReadDisplaySetting(const char* line) {
+    static constexpr char ScaleKey[] = "WindowScale=";
+    static constexpr char FullScreenKey[] = "FullScreen=";
+    if (std::strncmp(line, ScaleKey, sizeof ScaleKey - 1) == 0) {
+        const char* value = line + sizeof ScaleKey - 1;
+        int scale = 0;
+        for (; *value >= '0' && *value <= '9' && scale <= MaxWindowScale; ++value)
+            scale = scale * 10 + (*value - '0');
+        if (*value == '\0' && scale >= 1 && scale <= MaxWindowScale) DisplaySettings.Scale = scale;
+        return true;
+    }
+    if (std::strncmp(line, FullScreenKey, sizeof FullScreenKey - 1) == 0) {
+        const char first = line[sizeof FullScreenKey - 1];
+        DisplaySettings.FullScreen = first != 'N' && first != 'n';
+        return true;
+    }
+    return false;
+}
+
+static const DisplayOps* ActiveDisplay;
+
+bool DisplayOpen(const DisplayOptions& options, char* error, size_t errorSize) {
+    DisplayClose();
+    const DisplayOps* ops = options.Headless ? &HeadlessDisplay : &SdlDisplay;
+    if (!ops->Open(options, error, errorSize)) return false;
+    ActiveDisplay = ops;
+    return true;
+}
+
+void DisplayPresent() {
+    if (!ActiveDisplay) return;
+    ActiveDisplay->Present();
+    ++DisplayPresents;
+}
+
+void DisplayPumpEvents() {
+    if (ActiveDisplay) ActiveDisplay->Pump();
+    DeliverQueuedKeys(KeyEvent);
+}
+
+void DisplayClose() {
+    if (!ActiveDisplay) return;
+    ActiveDisplay->Close();
+    ActiveDisplay = nullptr;
+    ClearQueuedKeys();
+}
+
+bool DisplayIsOpen() {
+    return ActiveDisplay != nullptr;
+}
+
+namespace {
+struct QueuedKey {
+    uint8_t Code;
+    bool Extended;
+    bool Press;
+};
+} // namespace
+
+// Far more than a burst of typing fills between two pumps; when it is full the oldest key is
+// delivered at once rather than lost, so no key is ever left stuck down.
+static constexpr int KeyQueueSize = 1024;
+static QueuedKey KeyQueue[KeyQueueSize];
+static int KeyQueueHead;
+static int KeyQueueCount;
+
+static void DeliverKey(const QueuedKey& key, void (*deliver)(int, int)) {
+    if (key.Extended) deliver(0xE0, key.Press);
+    deliver(key.Code, key.Press);
+}
+
+void QueueHostKey(int code, bool extended, bool press) {
+    if (KeyQueueCount == KeyQueueSize) {
+        DeliverKey(KeyQueue[KeyQueueHead], KeyEvent);
+        KeyQueueHead = (KeyQueueHead + 1) % KeyQueueSize;
+        --KeyQueueCount;
+    }
+    KeyQueue[(KeyQueueHead + KeyQueueCount) % KeyQueueSize] = {static_cast<uint8_t>(code), extended, press};
+    ++KeyQueueCount;
+}
+
+void DeliverQueuedKeys(void (*deliver)(int code, int press)) {
+    // Delivery stops at the first key that has already changed in this pump, keeping the
+    // order of all later keys (Shift before the letter it shifts).
+    bool changed[2][256] = {};
+    while (KeyQueueCount > 0) {
+        const QueuedKey& key = KeyQueue[KeyQueueHead];
+        bool& seen = changed[key.Extended][key.Code];
+        if (seen) break;
+        seen = true;
+        DeliverKey(key, deliver);
+        KeyQueueHead = (KeyQueueHead + 1) % KeyQueueSize;
+        --KeyQueueCount;
+    }
+}
+
+void ClearQueuedKeys() {
+    KeyQueueHead = 0;
+    KeyQueueCount = 0;
+}

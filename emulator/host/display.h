@@ -1,0 +1,50 @@
+// The host's picture and keyboard: a window (SDL2) or a headless twin behind one interface.
+// Start-up opens it after VideoInit, the host tick presents the frame buffer and pumps the
+// input events, and leaving the program closes it (VideoTextMode).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct DisplayOptions {
+    int Scale = 3;           // whole-number magnification of the field in the window
+    bool FullScreen = false; // start full screen (Alt+Return switches at run time)
+    bool Headless = false;   // no window: nothing shown, no input from the host
+};
+
+// The window's own quorvane.ini keys and command-line choices, handed to DisplayOpen.
+extern DisplayOptions DisplaySettings;
+
+// Takes one quorvane.ini line that no machine key matched: "WindowScale=" (a whole number
+// from 1 to 16; anything else changes nothing) and "FullScreen=" (yes/no by the first
+// character, as every such key). Returns whether the line was one of them.
+bool ReadDisplaySetting(const char* line);
+
+// One host layer; Open fills `error` with a one-line reason when it fails.
+struct DisplayOps {
+    bool (*Open)(const DisplayOptions& options, char* error, size_t errorSize);
+    void (*Present)();
+    void (*Pump)();
+    void (*Close)();
+};
+extern const DisplayOps SdlDisplay;
+extern const DisplayOps HeadlessDisplay;
+
+bool DisplayOpen(const DisplayOptions& options, char* error, size_t errorSize);
+// Shows FrameBuffer with VideoPalette in VideoField; does nothing while no display is open.
+void DisplayPresent();
+// Reads the host's input events and delivers the keys that are due to KeyEvent.
+void DisplayPumpEvents();
+void DisplayClose();
+bool DisplayIsOpen();
+
+// Presents that reached an open display since the program started.
+extern uint32_t DisplayPresents;
+
+// Keys reach KeyEvent through a queue: each key changes at most once per pump, so a press
+// and release that arrive within one 20 ms pump (typed by a program, or a very quick
+// tap) still leave the key down for a whole emulated frame, and keyboard scans see it.
+// `extended` sends the 0xE0 prefix before the code.
+void QueueHostKey(int code, bool extended, bool press);
+void DeliverQueuedKeys(void (*deliver)(int code, int press));
+void ClearQueuedKeys();

@@ -1,0 +1,7 @@
+// The SDL2 window of the display, for code that needs SDL itself (tests reading pixels back).
+#pragma once
+
+#include <SDL.h>
+
+// Null while the SDL display is not open.
+SDL_Window* SdlDisplayWindow();
