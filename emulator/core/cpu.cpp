@@ -16,61 +16,79 @@ namespace {
 // N and Z are kept as one value: Z is set when its low byte is zero, N when bit 7 or bit 8 is
 // set. A plain result byte gives both as the 6502 defines them; BIT and a pulled status, which
 // can have N and Z set together, use bit 8 for N.
-QV_INLINE uint32_t NzFromFlags(uint32_t n, uint32_t z) { return (n << 8) | (z ^ 1); }
-QV_INLINE uint32_t NFlag(uint32_t nz) { return (nz & 0x180) != 0; }
-QV_INLINE uint32_t ZFlag(uint32_t nz) { return (nz & 0xFF) == 0; }
+QV_INLINE uint32_t NzFromFlags(uint32_t n, uint32_t z) {
+    return (n << 8) | (z ^ 1);
+}
+QV_INLINE uint32_t NFlag(uint32_t nz) {
+    return (nz & 0x180) != 0;
+}
+QV_INLINE uint32_t ZFlag(uint32_t nz) {
+    return (nz & 0xFF) == 0;
+}
 
 QV_INLINE uint32_t ComposeStatus(uint32_t nz, uint32_t breakFlag) {
-    return (NFlag(nz) << 7) | (static_cast<uint32_t>(Cpu.V) << 6) | (Cpu.StatusByte & 0x2Cu) | (breakFlag << 4) |
-           (ZFlag(nz) << 1) | Cpu.C;
+    return (NFlag(nz) << 7) | (static_cast<uint32_t>(Cpu.V) << 6) | (Cpu.StatusByte & 0x2Cu) |
+           (breakFlag << 4) | (ZFlag(nz) << 1) | Cpu.C;
 }
 
-QV_INLINE bool InPage3(uint32_t address) { return address - 0x300 < 0x100; }
+QV_INLINE bool InPage3(uint32_t address) {
+    return address - 0x300 < 0x100;
+}
 // The upper area is decided by page: the address's high byte against RomThreshold's.
-QV_INLINE bool InUpperArea(uint32_t address) { return (address | 0xFF) >= RomThreshold; }
-
-QV_INLINE uint32_t ReadData(uint32_t address) {
-    if (__builtin_expect(InPage3(address), 0))
-        return IoReadHandlers[address - 0x300](static_cast<uint16_t>(address));
-    if (InUpperArea(address)) return MemoryImage[address + UpperReadOffset];
-    return MemoryImage[address];
+QV_INLINE bool InUpperArea(uint32_t address) {
+    return (address | 0xFF) >= RomThreshold;
 }
 
-QV_INLINE void WriteData(uint32_t address, uint32_t value) {
-    if (__builtin_expect(InPage3(address), 0))
+// The loop keeps CycleBudget in a local; it is stored before and reloaded after every call
+// that may look at it or change it (page-3 operations, traps, the scheduler, requests).
+QV_INLINE uint32_t ReadData(const uint8_t* mem, uint32_t address, int32_t& budget) {
+    if (__builtin_expect(InPage3(address), 0)) {
+        CycleBudget = budget;
+        const uint32_t value = IoReadHandlers[address - 0x300](static_cast<uint16_t>(address));
+        budget = CycleBudget;
+        return value;
+    }
+    if (InUpperArea(address)) return mem[address + UpperReadOffset];
+    return mem[address];
+}
+
+QV_INLINE void WriteData(uint8_t* mem, uint32_t address, uint32_t value, int32_t& budget) {
+    if (__builtin_expect(InPage3(address), 0)) {
+        CycleBudget = budget;
         IoWriteHandlers[address - 0x300](static_cast<uint16_t>(address), static_cast<uint8_t>(value));
-    else if (InUpperArea(address))
-        MemoryImage[address + UpperWriteOffset] = static_cast<uint8_t>(value);
+        budget = CycleBudget;
+    } else if (InUpperArea(address))
+        mem[address + UpperWriteOffset] = static_cast<uint8_t>(value);
     else
-        MemoryImage[address] = static_cast<uint8_t>(value);
+        mem[address] = static_cast<uint8_t>(value);
 }
 
-QV_INLINE void PushByte(uint32_t value) {
-    MemoryImage[0x100 + Cpu.S] = static_cast<uint8_t>(value);
+QV_INLINE void PushByte(uint8_t* mem, uint32_t value) {
+    mem[0x100 + Cpu.S] = static_cast<uint8_t>(value);
     --Cpu.S;
 }
 
-QV_INLINE uint32_t PullByte() {
+QV_INLINE uint32_t PullByte(const uint8_t* mem) {
     ++Cpu.S;
-    return MemoryImage[0x100 + Cpu.S];
+    return mem[0x100 + Cpu.S];
 }
 
 // The two bytes of a stack word are consecutive bytes of memory, like a zero-page pointer.
-QV_INLINE void PushWord(uint32_t value) {
+QV_INLINE void PushWord(uint8_t* mem, uint32_t value) {
     const uint32_t at = 0x100 + static_cast<uint8_t>(Cpu.S - 1);
-    MemoryImage[at] = static_cast<uint8_t>(value);
-    MemoryImage[at + 1] = static_cast<uint8_t>(value >> 8);
+    mem[at] = static_cast<uint8_t>(value);
+    mem[at + 1] = static_cast<uint8_t>(value >> 8);
     Cpu.S = static_cast<uint8_t>(Cpu.S - 2);
 }
 
-QV_INLINE uint32_t PullWord() {
+QV_INLINE uint32_t PullWord(const uint8_t* mem) {
     const uint32_t at = 0x100 + static_cast<uint8_t>(Cpu.S + 1);
     Cpu.S = static_cast<uint8_t>(Cpu.S + 2);
-    return MemoryImage[at] | (MemoryImage[at + 1] << 8);
+    return mem[at] | (mem[at + 1] << 8);
 }
 
-QV_INLINE uint32_t VectorAt(uint32_t address) {
-    return MemoryImage[address + UpperReadOffset] | (MemoryImage[address + 1 + UpperReadOffset] << 8);
+QV_INLINE uint32_t VectorAt(const uint8_t* mem, uint32_t address) {
+    return mem[address + UpperReadOffset] | (mem[address + 1 + UpperReadOffset] << 8);
 }
 
 // Decimal arithmetic, for ADC, SBC and their undocumented companions with D set. V, which
@@ -130,11 +148,21 @@ void CpuSetProgramCounter(uint16_t target, TargetRule rule) {
     Cpu.FetchPosition = ResolveTarget(target, rule);
 }
 
-uint16_t ReadVector(uint16_t address) { return static_cast<uint16_t>(VectorAt(address)); }
-void CpuPushByte(uint8_t value) { PushByte(value); }
-uint8_t CpuPullByte() { return static_cast<uint8_t>(PullByte()); }
-void CpuPushWord(uint16_t value) { PushWord(value); }
-uint16_t CpuPullWord() { return static_cast<uint16_t>(PullWord()); }
+uint16_t ReadVector(uint16_t address) {
+    return static_cast<uint16_t>(VectorAt(MemoryImage, address));
+}
+void CpuPushByte(uint8_t value) {
+    PushByte(MemoryImage, value);
+}
+uint8_t CpuPullByte() {
+    return static_cast<uint8_t>(PullByte(MemoryImage));
+}
+void CpuPushWord(uint16_t value) {
+    PushWord(MemoryImage, value);
+}
+uint16_t CpuPullWord() {
+    return static_cast<uint16_t>(PullWord(MemoryImage));
+}
 
 uint8_t CpuComposeStatus(bool breakFlag) {
     return static_cast<uint8_t>(ComposeStatus(NzFromFlags(Cpu.N, Cpu.Z), breakFlag ? 1 : 0));
@@ -162,57 +190,69 @@ uint32_t CpuStep() {
 
 // The epilogue of every operation: charge its cycles, then the budget test and the request
 // test, then fetch and dispatch the next opcode.
-#define NEXT(cycles)                                                                               \
-    do {                                                                                           \
-        CycleBudget -= static_cast<int32_t>(cycles);                                               \
-        if (__builtin_expect(CycleBudget < 0, 0)) goto slice_end;                                  \
-        if (__builtin_expect(__atomic_load_n(&PendingRequests, __ATOMIC_RELAXED) != 0, 0))         \
-            goto requests;                                                                         \
-        goto* Dispatch[MemoryImage[pos++]];                                                        \
+#define NEXT(cycles)                                                                                         \
+    do {                                                                                                     \
+        budget -= static_cast<int32_t>(cycles);                                                              \
+        if (__builtin_expect(budget < 0, 0)) goto slice_end;                                                 \
+        IF_REQUESTS_PENDING_GOTO(requests);                                                                  \
+        goto* dispatch[mem[pos++]];                                                                          \
     } while (0)
 
-#define SPILL()                                                                                    \
-    do {                                                                                           \
-        Cpu.A = static_cast<uint8_t>(a);                                                           \
-        Cpu.X = static_cast<uint8_t>(x);                                                           \
-        Cpu.Y = static_cast<uint8_t>(y);                                                           \
-        Cpu.N = static_cast<uint8_t>(NFlag(nz));                                                   \
-        Cpu.Z = static_cast<uint8_t>(ZFlag(nz));                                                   \
-        Cpu.FetchPosition = pos;                                                                   \
-        Cpu.PC = ProgramCounterAt(pos);                                                            \
+// The host timer's signal may raise requests at any moment, so the word is read from memory
+// at every boundary; on x86-64 that is one compare with memory.
+#if defined(__x86_64__)
+#define IF_REQUESTS_PENDING_GOTO(label)                                                                      \
+    asm goto("cmpw $0, %0\n\tjne %l1" : : "m"(PendingRequests) : "cc" : label)
+#else
+#define IF_REQUESTS_PENDING_GOTO(label)                                                                      \
+    if (__builtin_expect(__atomic_load_n(&PendingRequests, __ATOMIC_RELAXED) != 0, 0)) goto label
+#endif
+
+#define SPILL()                                                                                              \
+    do {                                                                                                     \
+        Cpu.A = static_cast<uint8_t>(a);                                                                     \
+        Cpu.X = static_cast<uint8_t>(x);                                                                     \
+        Cpu.Y = static_cast<uint8_t>(y);                                                                     \
+        Cpu.N = static_cast<uint8_t>(NFlag(nz));                                                             \
+        Cpu.Z = static_cast<uint8_t>(ZFlag(nz));                                                             \
+        Cpu.FetchPosition = static_cast<uint32_t>(pos);                                                      \
+        Cpu.PC = ProgramCounterAt(static_cast<uint32_t>(pos));                                               \
+        CycleBudget = budget;                                                                                \
     } while (0)
 
-#define RELOAD()                                                                                   \
-    do {                                                                                           \
-        a = Cpu.A;                                                                                 \
-        x = Cpu.X;                                                                                 \
-        y = Cpu.Y;                                                                                 \
-        nz = NzFromFlags(Cpu.N, Cpu.Z);                                                            \
-        pos = Cpu.FetchPosition;                                                                   \
+#define RELOAD()                                                                                             \
+    do {                                                                                                     \
+        a = Cpu.A;                                                                                           \
+        x = Cpu.X;                                                                                           \
+        y = Cpu.Y;                                                                                           \
+        nz = NzFromFlags(Cpu.N, Cpu.Z);                                                                      \
+        pos = Cpu.FetchPosition;                                                                             \
+        budget = CycleBudget;                                                                                \
     } while (0)
 
 // Operand fetch and effective addresses. Zero-page pointers are two consecutive bytes of RAM.
-#define FETCH_WORD() (MemoryImage[pos] | (MemoryImage[pos + 1] << 8))
-#define EA_ZP const uint32_t ea = MemoryImage[pos++]
-#define EA_ZPX const uint32_t ea = (MemoryImage[pos++] + x) & 0xFF
-#define EA_ZPY const uint32_t ea = (MemoryImage[pos++] + y) & 0xFF
-#define EA_ABS                                                                                     \
-    const uint32_t ea = FETCH_WORD();                                                              \
+#define FETCH_WORD() (mem[pos] | (mem[pos + 1] << 8))
+#define EA_ZP const uint32_t ea = mem[pos++]
+#define EA_ZPX const uint32_t ea = (mem[pos++] + x) & 0xFF
+#define EA_ZPY const uint32_t ea = (mem[pos++] + y) & 0xFF
+#define EA_ABS                                                                                               \
+    const uint32_t ea = FETCH_WORD();                                                                        \
     pos += 2
-#define EA_ABS_INDEXED(index)                                                                      \
-    const uint32_t base = FETCH_WORD();                                                            \
-    pos += 2;                                                                                      \
-    const uint32_t ea = (base + (index)) & 0xFFFF;                                                 \
+#define EA_ABS_INDEXED(index)                                                                                \
+    const uint32_t base = FETCH_WORD();                                                                      \
+    pos += 2;                                                                                                \
+    const uint32_t ea = (base + (index)) & 0xFFFF;                                                           \
     const uint32_t cross = ((base & 0xFF) + (index)) >> 8
-#define EA_INDX                                                                                    \
-    const uint32_t pointer = (MemoryImage[pos++] + x) & 0xFF;                                      \
-    const uint32_t ea = MemoryImage[pointer] | (MemoryImage[pointer + 1] << 8)
-#define EA_INDY                                                                                    \
-    const uint32_t pointer = MemoryImage[pos++];                                                   \
-    const uint32_t base = MemoryImage[pointer] | (MemoryImage[pointer + 1] << 8);                  \
-    const uint32_t ea = (base + y) & 0xFFFF;                                                       \
+#define EA_INDX                                                                                              \
+    const uint32_t pointer = (mem[pos++] + x) & 0xFF;                                                        \
+    const uint32_t ea = mem[pointer] | (mem[pointer + 1] << 8)
+#define EA_INDY                                                                                              \
+    const uint32_t pointer = mem[pos++];                                                                     \
+    const uint32_t base = mem[pointer] | (mem[pointer + 1] << 8);                                            \
+    const uint32_t ea = (base + y) & 0xFFFF;                                                                 \
     const uint32_t cross = ((base & 0xFF) + y) >> 8
 
+// clang-format off
 // What the operations do with an operand value m (or to the lvalue m).
 #define DO_ORA(m) { a |= (m); nz = a; }
 #define DO_AND(m) { a &= (m); nz = a; }
@@ -225,37 +265,54 @@ uint32_t CpuStep() {
 #define DO_CMP(m) COMPARE(a, m)
 #define DO_CPX(m) COMPARE(x, m)
 #define DO_CPY(m) COMPARE(y, m)
-#define DO_BIT(m) { const uint32_t v_ = (m); Cpu.V = (v_ >> 6) & 1; nz = ((v_ & 0x80) << 1) | ((a & v_) != 0); }
-#define DO_ADC(m)                                                                                  \
-    {                                                                                              \
-        const uint32_t v_ = (m);                                                                   \
-        if (__builtin_expect(Cpu.StatusByte & 0x08, 0)) {                                          \
-            a = DecimalAdd(a, v_);                                                                 \
-        } else {                                                                                   \
-            const uint32_t t_ = a + v_ + Cpu.C;                                                    \
-            Cpu.V = ((~(a ^ v_) & (a ^ t_)) >> 7) & 1;                                             \
-            Cpu.C = static_cast<uint8_t>(t_ >> 8);                                                 \
-            a = t_ & 0xFF;                                                                         \
-        }                                                                                          \
-        nz = a;                                                                                    \
+#define DO_BIT(m)                                                                                            \
+    {                                                                                                        \
+        const uint32_t v_ = (m);                                                                             \
+        Cpu.V = (v_ >> 6) & 1;                                                                               \
+        nz = ((v_ & 0x80) << 1) | ((a & v_) != 0);                                                           \
     }
-#define DO_SBC(m)                                                                                  \
-    {                                                                                              \
-        const uint32_t v_ = (m);                                                                   \
-        if (__builtin_expect(Cpu.StatusByte & 0x08, 0)) {                                          \
-            a = DecimalSubtract(a, v_);                                                            \
-        } else {                                                                                   \
-            const uint32_t t_ = a + (v_ ^ 0xFF) + Cpu.C;                                           \
-            Cpu.V = (((a ^ v_) & (a ^ t_)) >> 7) & 1;                                              \
-            Cpu.C = static_cast<uint8_t>(t_ >> 8);                                                 \
-            a = t_ & 0xFF;                                                                         \
-        }                                                                                          \
-        nz = a;                                                                                    \
+#define DO_ADC(m)                                                                                            \
+    {                                                                                                        \
+        const uint32_t v_ = (m);                                                                             \
+        if (__builtin_expect(Cpu.StatusByte & 0x08, 0)) {                                                    \
+            a = DecimalAdd(a, v_);                                                                           \
+        } else {                                                                                             \
+            const uint32_t t_ = a + v_ + Cpu.C;                                                              \
+            Cpu.V = ((~(a ^ v_) & (a ^ t_)) >> 7) & 1;                                                       \
+            Cpu.C = static_cast<uint8_t>(t_ >> 8);                                                           \
+            a = t_ & 0xFF;                                                                                   \
+        }                                                                                                    \
+        nz = a;                                                                                              \
+    }
+#define DO_SBC(m)                                                                                            \
+    {                                                                                                        \
+        const uint32_t v_ = (m);                                                                             \
+        if (__builtin_expect(Cpu.StatusByte & 0x08, 0)) {                                                    \
+            a = DecimalSubtract(a, v_);                                                                      \
+        } else {                                                                                             \
+            const uint32_t t_ = a + (v_ ^ 0xFF) + Cpu.C;                                                     \
+            Cpu.V = (((a ^ v_) & (a ^ t_)) >> 7) & 1;                                                        \
+            Cpu.C = static_cast<uint8_t>(t_ >> 8);                                                           \
+            a = t_ & 0xFF;                                                                                   \
+        }                                                                                                    \
+        nz = a;                                                                                              \
     }
 #define DO_ASL(m) { Cpu.C = static_cast<uint8_t>((m) >> 7); m = ((m) << 1) & 0xFF; nz = m; }
 #define DO_LSR(m) { Cpu.C = (m) & 1; m >>= 1; nz = m; }
-#define DO_ROL(m) { const uint32_t t_ = ((m) << 1) | Cpu.C; Cpu.C = static_cast<uint8_t>(t_ >> 8); m = t_ & 0xFF; nz = m; }
-#define DO_ROR(m) { const uint32_t t_ = (m) | (static_cast<uint32_t>(Cpu.C) << 8); Cpu.C = t_ & 1; m = t_ >> 1; nz = m; }
+#define DO_ROL(m)                                                                                            \
+    {                                                                                                        \
+        const uint32_t t_ = ((m) << 1) | Cpu.C;                                                              \
+        Cpu.C = static_cast<uint8_t>(t_ >> 8);                                                               \
+        m = t_ & 0xFF;                                                                                       \
+        nz = m;                                                                                              \
+    }
+#define DO_ROR(m)                                                                                            \
+    {                                                                                                        \
+        const uint32_t t_ = (m) | (static_cast<uint32_t>(Cpu.C) << 8);                                       \
+        Cpu.C = t_ & 1;                                                                                      \
+        m = t_ >> 1;                                                                                         \
+        nz = m;                                                                                              \
+    }
 #define DO_INC(m) { m = ((m) + 1) & 0xFF; nz = m; }
 #define DO_DEC(m) { m = ((m) - 1) & 0xFF; nz = m; }
 // The undocumented read-modify-write pairs: the second half sets N and Z.
@@ -267,44 +324,58 @@ uint32_t CpuStep() {
 #define DO_ISC(m) { DO_INC(m); DO_SBC(m); }
 
 // Reads: zero-page modes straight from RAM, the others through the data-read path.
-#define R_IMM(OP, c) { const uint32_t m = MemoryImage[pos++]; OP(m); NEXT(c); }
-#define R_ZP(OP, c) { EA_ZP; const uint32_t m = MemoryImage[ea]; OP(m); NEXT(c); }
-#define R_ZPX(OP, c) { EA_ZPX; const uint32_t m = MemoryImage[ea]; OP(m); NEXT(c); }
-#define R_ZPY(OP, c) { EA_ZPY; const uint32_t m = MemoryImage[ea]; OP(m); NEXT(c); }
-#define R_ABS(OP, c) { EA_ABS; const uint32_t m = ReadData(ea); OP(m); NEXT(c); }
-#define R_ABSX(OP, c) { EA_ABS_INDEXED(x); const uint32_t m = ReadData(ea); OP(m); NEXT((c) + cross); }
-#define R_ABSY(OP, c) { EA_ABS_INDEXED(y); const uint32_t m = ReadData(ea); OP(m); NEXT((c) + cross); }
-#define R_INDX(OP, c) { EA_INDX; const uint32_t m = ReadData(ea); OP(m); NEXT(c); }
-#define R_INDY(OP, c) { EA_INDY; const uint32_t m = ReadData(ea); OP(m); NEXT((c) + cross); }
+#define R_IMM(OP, c) { const uint32_t m = mem[pos++]; OP(m); NEXT(c); }
+#define R_ZP(OP, c) { EA_ZP; const uint32_t m = mem[ea]; OP(m); NEXT(c); }
+#define R_ZPX(OP, c) { EA_ZPX; const uint32_t m = mem[ea]; OP(m); NEXT(c); }
+#define R_ZPY(OP, c) { EA_ZPY; const uint32_t m = mem[ea]; OP(m); NEXT(c); }
+#define R_ABS(OP, c) { EA_ABS; const uint32_t m = ReadData(mem, ea, budget); OP(m); NEXT(c); }
+#define R_ABSX(OP, c)                                                                                        \
+    {                                                                                                        \
+        EA_ABS_INDEXED(x);                                                                                   \
+        const uint32_t m = ReadData(mem, ea, budget);                                                        \
+        OP(m);                                                                                               \
+        NEXT((c) + cross);                                                                                   \
+    }
+#define R_ABSY(OP, c)                                                                                        \
+    {                                                                                                        \
+        EA_ABS_INDEXED(y);                                                                                   \
+        const uint32_t m = ReadData(mem, ea, budget);                                                        \
+        OP(m);                                                                                               \
+        NEXT((c) + cross);                                                                                   \
+    }
+#define R_INDX(OP, c) { EA_INDX; const uint32_t m = ReadData(mem, ea, budget); OP(m); NEXT(c); }
+#define R_INDY(OP, c) { EA_INDY; const uint32_t m = ReadData(mem, ea, budget); OP(m); NEXT((c) + cross); }
 
 // Writes of a value v.
-#define W_ZP(v, c) { EA_ZP; MemoryImage[ea] = static_cast<uint8_t>(v); NEXT(c); }
-#define W_ZPX(v, c) { EA_ZPX; MemoryImage[ea] = static_cast<uint8_t>(v); NEXT(c); }
-#define W_ZPY(v, c) { EA_ZPY; MemoryImage[ea] = static_cast<uint8_t>(v); NEXT(c); }
-#define W_ABS(v, c) { EA_ABS; WriteData(ea, v); NEXT(c); }
-#define W_ABSX(v, c) { EA_ABS_INDEXED(x); (void)cross; WriteData(ea, v); NEXT(c); }
-#define W_ABSY(v, c) { EA_ABS_INDEXED(y); (void)cross; WriteData(ea, v); NEXT(c); }
-#define W_INDX(v, c) { EA_INDX; WriteData(ea, v); NEXT(c); }
-#define W_INDY(v, c) { EA_INDY; (void)cross; WriteData(ea, v); NEXT(c); }
+#define W_ZP(v, c) { EA_ZP; mem[ea] = static_cast<uint8_t>(v); NEXT(c); }
+#define W_ZPX(v, c) { EA_ZPX; mem[ea] = static_cast<uint8_t>(v); NEXT(c); }
+#define W_ZPY(v, c) { EA_ZPY; mem[ea] = static_cast<uint8_t>(v); NEXT(c); }
+#define W_ABS(v, c) { EA_ABS; WriteData(mem, ea, v, budget); NEXT(c); }
+#define W_ABSX(v, c) { EA_ABS_INDEXED(x); (void)cross; WriteData(mem, ea, v, budget); NEXT(c); }
+#define W_ABSY(v, c) { EA_ABS_INDEXED(y); (void)cross; WriteData(mem, ea, v, budget); NEXT(c); }
+#define W_INDX(v, c) { EA_INDX; WriteData(mem, ea, v, budget); NEXT(c); }
+#define W_INDY(v, c) { EA_INDY; (void)cross; WriteData(mem, ea, v, budget); NEXT(c); }
 
 // Documented read-modify-write on memory: page 3 reads once and writes once through its
 // operations, the upper area reads and writes through the two offsets, RAM is changed in place.
-#define MODIFY(OP)                                                                                 \
-    if (__builtin_expect(InPage3(ea), 0)) {                                                        \
-        uint32_t m = IoReadHandlers[ea - 0x300](static_cast<uint16_t>(ea));                        \
-        OP(m);                                                                                     \
-        IoWriteHandlers[ea - 0x300](static_cast<uint16_t>(ea), static_cast<uint8_t>(m));           \
-    } else if (InUpperArea(ea)) {                                                                  \
-        uint32_t m = MemoryImage[ea + UpperReadOffset];                                            \
-        OP(m);                                                                                     \
-        MemoryImage[ea + UpperWriteOffset] = static_cast<uint8_t>(m);                              \
-    } else {                                                                                       \
-        uint32_t m = MemoryImage[ea];                                                              \
-        OP(m);                                                                                     \
-        MemoryImage[ea] = static_cast<uint8_t>(m);                                                 \
+#define MODIFY(OP)                                                                                           \
+    if (__builtin_expect(InPage3(ea), 0)) {                                                                  \
+        CycleBudget = budget;                                                                                \
+        uint32_t m = IoReadHandlers[ea - 0x300](static_cast<uint16_t>(ea));                                  \
+        OP(m);                                                                                               \
+        IoWriteHandlers[ea - 0x300](static_cast<uint16_t>(ea), static_cast<uint8_t>(m));                     \
+        budget = CycleBudget;                                                                                \
+    } else if (InUpperArea(ea)) {                                                                            \
+        uint32_t m = mem[ea + UpperReadOffset];                                                              \
+        OP(m);                                                                                               \
+        mem[ea + UpperWriteOffset] = static_cast<uint8_t>(m);                                                \
+    } else {                                                                                                 \
+        uint32_t m = mem[ea];                                                                                \
+        OP(m);                                                                                               \
+        mem[ea] = static_cast<uint8_t>(m);                                                                   \
     }
 #define M_ACC(OP) { OP(a); NEXT(2); }
-#define M_RAM(OP, c) { uint32_t m = MemoryImage[ea]; OP(m); MemoryImage[ea] = static_cast<uint8_t>(m); NEXT(c); }
+#define M_RAM(OP, c) { uint32_t m = mem[ea]; OP(m); mem[ea] = static_cast<uint8_t>(m); NEXT(c); }
 #define M_ZP(OP, c) { EA_ZP; M_RAM(OP, c) }
 #define M_ZPX(OP, c) { EA_ZPX; M_RAM(OP, c) }
 #define M_ABS(OP, c) { EA_ABS; MODIFY(OP); NEXT(c); }
@@ -319,33 +390,39 @@ uint32_t CpuStep() {
 #define U_ABSY(OP, c) { EA_ABS_INDEXED(y); (void)cross; M_RAM(OP, c) }
 #define U_INDX(OP, c) { EA_INDX; M_RAM(OP, c) }
 #define U_INDY(OP, c) { EA_INDY; (void)cross; M_RAM(OP, c) }
+// clang-format on
 
 // A taken branch costs 3 cycles and one more when it lands in another page; the page test
 // also catches a target outside MemoryImage, which is then wrapped as an address.
-#define BRANCH(condition)                                                                          \
-    {                                                                                              \
-        if (condition) {                                                                           \
-            const uint32_t next = pos + 1;                                                         \
-            const uint32_t target = next + static_cast<uint32_t>(static_cast<int8_t>(MemoryImage[pos])); \
-            pos = target;                                                                          \
-            if (__builtin_expect(((next ^ target) >> 8) == 0, 1)) NEXT(3);                         \
-            if (__builtin_expect(target >= MemoryImageSize, 0)) pos = StrayBranchTarget(next, target); \
-            NEXT(4);                                                                               \
-        }                                                                                          \
-        ++pos;                                                                                     \
-        NEXT(2);                                                                                   \
+#define BRANCH(condition)                                                                                    \
+    {                                                                                                        \
+        if (condition) {                                                                                     \
+            const uintptr_t next = pos + 1;                                                                  \
+            const uintptr_t target = next + static_cast<uintptr_t>(static_cast<int8_t>(mem[pos]));           \
+            pos = target;                                                                                    \
+            if (__builtin_expect(((next ^ target) >> 8) == 0, 1)) NEXT(3);                                   \
+            if (__builtin_expect(target >= MemoryImageSize, 0))                                              \
+                pos = StrayBranchTarget(static_cast<uint32_t>(next), static_cast<uint32_t>(target));         \
+            NEXT(4);                                                                                         \
+        }                                                                                                    \
+        ++pos;                                                                                               \
+        NEXT(2);                                                                                             \
     }
 
-#define UNPACK_STATUS(value)                                                                       \
-    {                                                                                              \
-        const uint32_t p_ = (value);                                                               \
-        Cpu.StatusByte = static_cast<uint8_t>(p_ | 0x30);                                          \
-        Cpu.C = p_ & 1;                                                                            \
-        Cpu.V = (p_ >> 6) & 1;                                                                     \
-        nz = NzFromFlags(p_ >> 7, (p_ >> 1) & 1);                                                  \
+#define UNPACK_STATUS(value)                                                                                 \
+    {                                                                                                        \
+        const uint32_t p_ = (value);                                                                         \
+        Cpu.StatusByte = static_cast<uint8_t>(p_ | 0x30);                                                    \
+        Cpu.C = p_ & 1;                                                                                      \
+        Cpu.V = (p_ >> 6) & 1;                                                                               \
+        nz = NzFromFlags(p_ >> 7, (p_ >> 1) & 1);                                                            \
     }
 
-#define NOP(bytes) { pos += (bytes); NEXT(2); }
+#define NOP(bytes)                                                                                           \
+    {                                                                                                        \
+        pos += (bytes);                                                                                      \
+        NEXT(2);                                                                                             \
+    }
 
 void CpuRun() {
     static const void* const Dispatch[256] = {
@@ -375,18 +452,27 @@ void CpuRun() {
         &&op_FD, &&op_FE, &&op_FF,
     };
 
-    uint32_t a, x, y, nz, pos;
+    // Held in registers for the whole loop; the empty asm keeps the compiler from rebuilding
+    // the addresses in every operation.
+    uint8_t* mem = MemoryImage;
+    const void* const* dispatch = Dispatch;
+    asm("" : "+r"(mem), "+r"(dispatch));
+
+    uint32_t a, x, y, nz;
+    uintptr_t pos;
+    int32_t budget;
     RELOAD();
     goto epilogue;
 
+    // clang-format off
     // ---- 0x00-0x1F
 op_00: // BRK: skips a byte, pushes the address after it and the status with B
     {
         ++pos;
-        PushWord(ProgramCounterAt(pos));
-        PushByte(ComposeStatus(nz, 1));
+        PushWord(mem, ProgramCounterAt(static_cast<uint32_t>(pos)));
+        PushByte(mem, ComposeStatus(nz, 1));
         Cpu.StatusByte |= 0x04;
-        pos = ResolveTarget(static_cast<uint16_t>(VectorAt(0xFFFE)), TargetRule::Jump);
+        pos = ResolveTarget(static_cast<uint16_t>(VectorAt(mem, 0xFFFE)), TargetRule::Jump);
         NEXT(7);
     }
 op_01: R_INDX(DO_ORA, 6)
@@ -396,7 +482,7 @@ op_04: NOP(1)
 op_05: R_ZP(DO_ORA, 3)
 op_06: M_ZP(DO_ASL, 5)
 op_07: U_ZP(DO_SLO, 7)
-op_08: { PushByte(ComposeStatus(nz, 1)); NEXT(3); }
+op_08: { PushByte(mem, ComposeStatus(nz, 1)); NEXT(3); }
 op_09: R_IMM(DO_ORA, 2)
 op_0A: M_ACC(DO_ASL)
 op_0B: R_IMM(DO_AND, 2)
@@ -425,7 +511,7 @@ op_1F: U_ABSX(DO_SLO, 9)
 op_20: // JSR pushes the address of its own last byte
     {
         const uint32_t target = FETCH_WORD();
-        PushWord(ProgramCounterAt(pos + 1));
+        PushWord(mem, ProgramCounterAt(static_cast<uint32_t>(pos + 1)));
         pos = ResolveTarget(static_cast<uint16_t>(target), TargetRule::Jump);
         NEXT(6);
     }
@@ -436,7 +522,7 @@ op_24: R_ZP(DO_BIT, 3)
 op_25: R_ZP(DO_AND, 3)
 op_26: M_ZP(DO_ROL, 5)
 op_27: U_ZP(DO_RLA, 7)
-op_28: { UNPACK_STATUS(PullByte()); NEXT(4); }
+op_28: { UNPACK_STATUS(PullByte(mem)); NEXT(4); }
 op_29: R_IMM(DO_AND, 2)
 op_2A: M_ACC(DO_ROL)
 op_2B: R_IMM(DO_AND, 2)
@@ -464,8 +550,8 @@ op_3F: U_ABSX(DO_RLA, 9)
     // ---- 0x40-0x5F
 op_40: // RTI pulls the status, then the program counter
     {
-        UNPACK_STATUS(PullByte());
-        pos = ResolveTarget(static_cast<uint16_t>(PullWord()), TargetRule::Return);
+        UNPACK_STATUS(PullByte(mem));
+        pos = ResolveTarget(static_cast<uint16_t>(PullWord(mem)), TargetRule::Return);
         NEXT(6);
     }
 op_41: R_INDX(DO_EOR, 6)
@@ -475,15 +561,10 @@ op_44: NOP(1)
 op_45: R_ZP(DO_EOR, 3)
 op_46: M_ZP(DO_LSR, 5)
 op_47: U_ZP(DO_SRE, 7)
-op_48: { PushByte(a); NEXT(3); }
+op_48: { PushByte(mem, a); NEXT(3); }
 op_49: R_IMM(DO_EOR, 2)
 op_4A: M_ACC(DO_LSR)
-op_4B: // A = (A AND operand) shifted right
-    {
-        a &= MemoryImage[pos++];
-        DO_LSR(a);
-        NEXT(2);
-    }
+op_4B: { a &= mem[pos++]; DO_LSR(a); NEXT(2); } // A = (A AND operand) shifted right
 op_4C:
     {
         const uint32_t target = FETCH_WORD();
@@ -513,7 +594,7 @@ op_5F: U_ABSX(DO_SRE, 9)
     // ---- 0x60-0x7F
 op_60: // RTS resolves the pulled address, then steps over it
     {
-        pos = ResolveTarget(static_cast<uint16_t>(PullWord()), TargetRule::Return) + 1;
+        pos = ResolveTarget(static_cast<uint16_t>(PullWord(mem)), TargetRule::Return) + 1;
         NEXT(6);
     }
 op_61: R_INDX(DO_ADC, 6)
@@ -523,20 +604,15 @@ op_64: NOP(1)
 op_65: R_ZP(DO_ADC, 3)
 op_66: M_ZP(DO_ROR, 5)
 op_67: U_ZP(DO_RRA, 7)
-op_68: { a = PullByte(); nz = a; NEXT(4); }
+op_68: { a = PullByte(mem); nz = a; NEXT(4); }
 op_69: R_IMM(DO_ADC, 2)
 op_6A: M_ACC(DO_ROR)
-op_6B: // A = (A AND operand) rotated right through C
-    {
-        a &= MemoryImage[pos++];
-        DO_ROR(a);
-        NEXT(2);
-    }
+op_6B: { a &= mem[pos++]; DO_ROR(a); NEXT(2); } // A = (A AND operand) rotated right through C
 op_6C: // JMP (abs): consecutive pointer bytes, through the upper area when the pointer is in it
     {
         const uint32_t pointer = FETCH_WORD();
         const uint32_t at = InUpperArea(pointer) ? pointer + UpperReadOffset : pointer;
-        const uint32_t target = MemoryImage[at] | (MemoryImage[at + 1] << 8);
+        const uint32_t target = mem[at] | (mem[at + 1] << 8);
         pos = ResolveTarget(static_cast<uint16_t>(target), TargetRule::Jump);
         NEXT(5);
     }
@@ -572,7 +648,7 @@ op_87: W_ZP(a & x, 3)
 op_88: { y = (y - 1) & 0xFF; nz = y; NEXT(2); }
 op_89: NOP(1)
 op_8A: { a = x; nz = a; NEXT(2); }
-op_8B: { a = x & MemoryImage[pos++]; nz = a; NEXT(2); }
+op_8B: { a = x & mem[pos++]; nz = a; NEXT(2); }
 op_8C: W_ABS(y, 4)
 op_8D: W_ABS(a, 4)
 op_8E: W_ABS(x, 4)
@@ -596,8 +672,17 @@ op_9B: // S = A AND X; the operand bytes are skipped
     }
 op_9C: W_ABSX(y & 0x0F, 5)
 op_9D: W_ABSX(a, 5)
-op_9E: { EA_ABS; WriteData(ea, x & (ea >> 8)); NEXT(4); } // Y is not added
-op_9F: { EA_ABS; WriteData(ea, a & x & (ea >> 8)); NEXT(4); }
+op_9E:
+    {
+        EA_ABS;
+        WriteData(mem, ea, x & (ea >> 8), budget);
+        NEXT(4);
+    } // Y is not added
+    op_9F : {
+        EA_ABS;
+        WriteData(mem, ea, a & x & (ea >> 8), budget);
+        NEXT(4);
+    }
 
     // ---- 0xA0-0xBF
 op_A0: R_IMM(DO_LDY, 2)
@@ -630,7 +715,7 @@ op_BA: { x = Cpu.S; nz = x; NEXT(2); }
 op_BB: // A = X = S = M AND S; no flags
     {
         EA_ABS_INDEXED(y);
-        a = x = ReadData(ea) & Cpu.S;
+        a = x = ReadData(mem, ea, budget) & Cpu.S;
         Cpu.S = static_cast<uint8_t>(a);
         NEXT(4 + cross);
     }
@@ -653,7 +738,7 @@ op_C9: R_IMM(DO_CMP, 2)
 op_CA: { x = (x - 1) & 0xFF; nz = x; NEXT(2); }
 op_CB: // X = A - operand; C as a comparison; N and Z untouched
     {
-        const uint32_t m = MemoryImage[pos++];
+        const uint32_t m = mem[pos++];
         Cpu.C = a >= m;
         x = (a - m) & 0xFF;
         NEXT(2);
@@ -715,10 +800,11 @@ op_FF: U_ABSX(DO_ISC, 9)
 
 trap: // the twelve trap opcodes: the tape's hooks into the ROM
     {
-        const uint32_t opcode = pos - 1;
+        const uint32_t opcode = static_cast<uint32_t>(pos - 1);
         SPILL();
         const bool handled = RomTrap(static_cast<uint16_t>(0xC000 + (opcode & 0x3FFF)));
         a = Cpu.A;
+        budget = CycleBudget;
         if (!handled) {
             // Stopped, with interrupts masked, until a reset moves execution elsewhere.
             Cpu.StatusByte |= 0x04;
@@ -732,7 +818,9 @@ slice_end:
         SPILL();
         return;
     }
+    CycleBudget = budget;
     SliceEndHandler();
+    budget = CycleBudget;
 
 requests: {
     const uint16_t pending = __atomic_load_n(&PendingRequests, __ATOMIC_RELAXED);
@@ -744,24 +832,28 @@ requests: {
             return;
         }
         const ServiceResult result = ServiceRequests();
-        if (result == ServiceResult::Continue) goto fetch;
+        if (result == ServiceResult::Continue) {
+            budget = CycleBudget;
+            goto fetch;
+        }
         if (result == ServiceResult::Leave) return;
         RELOAD();
         goto epilogue;
     }
     if (Cpu.StatusByte & 0x04) goto fetch;
     // The IRQ entry: return address, status with B clear, I set, vector at 0xFFFE.
-    PushWord(ProgramCounterAt(pos));
-    PushByte(ComposeStatus(nz, 0));
+    PushWord(mem, ProgramCounterAt(static_cast<uint32_t>(pos)));
+    PushByte(mem, ComposeStatus(nz, 0));
     Cpu.StatusByte |= 0x04;
-    pos = ResolveTarget(static_cast<uint16_t>(VectorAt(0xFFFE)), TargetRule::FromC000);
-    CycleBudget -= 7;
+    pos = ResolveTarget(static_cast<uint16_t>(VectorAt(mem, 0xFFFE)), TargetRule::FromC000);
+    budget -= 7;
 }
 
 epilogue:
-    if (CycleBudget < 0) goto slice_end;
+    if (budget < 0) goto slice_end;
     goto requests;
 
 fetch:
-    goto* Dispatch[MemoryImage[pos++]];
+    goto* dispatch[mem[pos++]];
+    // clang-format on
 }

@@ -17,13 +17,13 @@ struct CpuRegistersRecord {
     uint8_t A;
     uint8_t X;
     uint8_t Y;
-    uint8_t S; // the stack is page 1: 0x0100 + S
+    uint8_t S;          // the stack is page 1: 0x0100 + S
     uint8_t StatusByte; // I is bit 2 and D bit 3; bit 5 goes into pushed status bytes
-    uint8_t C; // each flag 0 or 1
+    uint8_t C;          // each flag 0 or 1
     uint8_t V;
     uint8_t N;
     uint8_t Z;
-    uint16_t PC; // the 16-bit program counter that belongs to FetchPosition
+    uint16_t PC;            // the 16-bit program counter that belongs to FetchPosition
     uint32_t FetchPosition; // index into MemoryImage of the next opcode
 };
 extern CpuRegistersRecord Cpu;

@@ -2,4 +2,6 @@
 #include "core/cpu.h"
 
 // No trap is known yet: every trap opcode stops the processor.
-bool RomTrap(uint16_t) { return false; }
+bool RomTrap(uint16_t) {
+    return false;
+}

@@ -21,8 +21,12 @@ const char Usage[] =
     "  Prints: pc=XXXX a=XX x=XX y=XX s=XX p=XX cycles=N  (p as PHP would push it).\n"
     "  Exit status: 0 stopped at --until, 1 stopped elsewhere, 2 bad arguments or image.\n";
 
-uint8_t PlainRead(uint16_t address) { return MemoryImage[address]; }
-void PlainWrite(uint16_t address, uint8_t value) { MemoryImage[address] = value; }
+uint8_t PlainRead(uint16_t address) {
+    return MemoryImage[address];
+}
+void PlainWrite(uint16_t address, uint8_t value) {
+    MemoryImage[address] = value;
+}
 
 bool ParseNumber(const char* text, int base, uint64_t limit, uint64_t* out) {
     if (base == 16 && (std::strncmp(text, "0x", 2) == 0 || std::strncmp(text, "0X", 2) == 0)) text += 2;
@@ -110,7 +114,7 @@ int main(int argc, char** argv) {
         cycles += CpuStep();
         if (Cpu.PC == before) break;
     }
-    std::printf("pc=%04X a=%02X x=%02X y=%02X s=%02X p=%02X cycles=%llu\n", Cpu.PC, Cpu.A, Cpu.X, Cpu.Y, Cpu.S,
-                CpuComposeStatus(true), static_cast<unsigned long long>(cycles));
+    std::printf("pc=%04X a=%02X x=%02X y=%02X s=%02X p=%02X cycles=%llu\n", Cpu.PC, Cpu.A, Cpu.X, Cpu.Y,
+                Cpu.S, CpuComposeStatus(true), static_cast<unsigned long long>(cycles));
     return Cpu.PC == until ? 0 : 1;
 }
