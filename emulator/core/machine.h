@@ -16,7 +16,10 @@ inline constexpr uint32_t RomOffset = RomSlot - 0xC000;     // 0x4000
 inline constexpr uint32_t SinkOffset = WriteSink - 0xC000;  // 0x20000
 inline constexpr uint32_t EpromOffset = EpromSlot - 0xC000; // 0x24000
 
-extern uint8_t MemoryImage[MemoryImageSize];
+// A few zero bytes follow the image and are never written: code that runs sequentially off the
+// end of the EPROM slot (or returns to 0xFFFF + 1 there) meets a BRK instead of leaving the array.
+inline constexpr uint32_t FetchGuardSize = 16;
+extern uint8_t MemoryImage[MemoryImageSize + FetchGuardSize];
 
 // What the processor sees from RomThreshold up to 0xFFFF.
 extern uint32_t RomThreshold;

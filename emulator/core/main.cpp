@@ -1,2 +1,5 @@
-// Placeholder entry until start-up is built.
-int main() { return 0; }
+#include "core/startup.h"
+
+int main(int argc, char** argv, char** envp) {
+    RunQuorvane(argc, argv, envp);
+}

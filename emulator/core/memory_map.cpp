@@ -5,7 +5,7 @@
 #include "devices/via.h"
 #include "media/settings.h"
 
-uint8_t MemoryImage[MemoryImageSize];
+uint8_t MemoryImage[MemoryImageSize + FetchGuardSize];
 uint32_t RomThreshold = 0xC000;
 uint32_t UpperReadOffset = RomOffset;
 uint32_t UpperWriteOffset = SinkOffset;

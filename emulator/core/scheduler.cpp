@@ -4,6 +4,7 @@
 #include "devices/host_timing.h"
 #include "devices/via.h"
 #include "devices/video.h"
+#include "host/event_script.h"
 #include "media/settings.h"
 
 SchedulerStateRecord SchedulerState = {CountdownIdle, 20000, 20000, 0};
@@ -52,6 +53,7 @@ void RunScheduler() {
 }
 
 void FrameEvent() {
+    EventScriptFrame(++FrameEventCount);
     if (SoundOn) SoundSynthesiseFrame();
     RenderFrame();
     HostTick = 0;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/machine.h"
+#include "host/display.h"
 #include "media/disk_image.h"
 #include "media/printer.h"
 #include "media/rom_images.h"
@@ -140,7 +141,10 @@ void ApplySettingsLine(const char* line) {
     if (IsDigit(line[0]) && IsDigit(line[1]) && line[2] == '=') {
         const int slot = 10 * (line[0] - '0') + (line[1] - '0');
         if (slot < MenuTextCount) CopyField(Settings.MenuTexts[slot], line + 3);
+        return;
     }
+    // Our own window keys come last, so they can never shadow a machine key.
+    ReadDisplaySetting(line);
 }
 
 // One line of at most 255 characters. The rest of a longer line is skipped, so it is never

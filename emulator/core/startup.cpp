@@ -1,0 +1,172 @@
+// Start-up, the run loop's host requests and shutting down.
+#include "core/startup.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/cpu.h"
+#include "core/machine.h"
+#include "core/privileges.h"
+#include "core/scheduler.h"
+#include "devices/ay_sound.h"
+#include "devices/host_timing.h"
+#include "devices/via.h"
+#include "devices/video.h"
+#include "host/display.h"
+#include "host/event_script.h"
+#include "media/listing_file.h"
+#include "media/screenshot.h"
+#include "media/settings.h"
+#include "media/snapshot.h"
+#include "media/wav_recorder.h"
+
+namespace {
+
+// The cold-reset steps from the device resets on; a Telestrat's warm reset runs them too.
+void ResetDevicesAndProcessor() {
+    // Without a controller nothing is reset; the Microdisc's reset writes 0 to its control
+    // register, which maps its EPROM. The Jasmin keeps its mapping until its boot request.
+    if (Settings.DiskControllerPresent && !Settings.Jasmin) ApplyMicrodiscMapping(0);
+    ViaReset();
+    AyReset();
+    Cpu.A = Cpu.X = Cpu.Y = 0;
+    Cpu.S = 0xFF;
+    Cpu.StatusByte = 0;
+    Cpu.C = Cpu.V = Cpu.N = Cpu.Z = 0;
+    CycleBudget = 20000;
+    CpuSetProgramCounter(ReadVector(0xFFFC), TargetRule::UpperArea);
+}
+
+void SaveSnapshotAndQuit() {
+    CpuPushByte(CpuComposeStatus(true));
+    CpuPushWord(Cpu.PC);
+    SnapshotStoreProcessor(Cpu.A, Cpu.X, Cpu.Y, Cpu.S);
+    ViaSaveState(SnapshotArea + SnapViaState);
+    VideoSaveMode(SnapshotArea + SnapHiresMode);
+    SchedulerSaveState(SnapshotArea + SnapSchedulerState);
+    SaveSnapshot();
+    ShutDown();
+}
+
+void SaveScreenshot() {
+    static uint8_t picture[ScreenWidth * ScreenHeight];
+    CaptureScreen(picture);
+    TakeScreenshot(picture);
+}
+
+} // namespace
+
+void ColdReset() {
+    FillRam();
+    MapAtReset();
+    // A Microdisc machine shows its first picture once its EPROM runs; every other machine
+    // draws two frames before the processor starts.
+    if (Settings.Telestrat || Settings.Jasmin || !Settings.DiskControllerPresent) {
+        RenderAfterTick();
+        RenderFrame();
+    }
+    ResetDevicesAndProcessor();
+}
+
+void RestartFromSnapshot() {
+    if (!Settings.DiskControllerPresent)
+        MapAtReset();
+    else if (Settings.Jasmin)
+        ApplyJasminMapping();
+    ViaRestoreState(SnapshotArea + SnapViaState);
+    if (Settings.Telestrat) MapTelestratBank(MemoryImage[0x0321] & 7);
+    AyReset();
+    if (Settings.DiskControllerPresent && !Settings.Jasmin) ApplyMicrodiscMapping(MemoryImage[0x0314]);
+    VideoRestoreMode(SnapshotArea + SnapHiresMode);
+    SchedulerRestoreState(SnapshotArea + SnapSchedulerState);
+    SnapshotLoadProcessor(&Cpu.A, &Cpu.X, &Cpu.Y, &Cpu.S);
+    const uint16_t pc = CpuPullWord();
+    CpuUnpackStatus(CpuPullByte());
+    CpuSetProgramCounter(pc, TargetRule::Return);
+}
+
+ServiceResult ServiceRequests() {
+    const uint16_t requests = PendingRequests;
+    if (requests & ReqWarmReset) {
+        __atomic_store_n(&PendingRequests, 0, __ATOMIC_RELAXED);
+        if (Settings.Telestrat) {
+            ResetDevicesAndProcessor();
+        } else {
+            CpuSetProgramCounter(ReadVector(0xFFFA), TargetRule::FromC000);
+            CycleBudget -= 7;
+        }
+        return ServiceResult::Reload;
+    }
+    if (requests & ReqColdReset) {
+        __atomic_store_n(&PendingRequests, 0, __ATOMIC_RELAXED);
+        ColdReset();
+        return ServiceResult::Reload;
+    }
+    if (requests & ReqDiskBoot) {
+        ClearRequest(ReqDiskBoot);
+        if (!Settings.Jasmin) return ServiceResult::Continue;
+        MapUpperEprom();
+        CpuSetProgramCounter(ReadVector(0xFFFC), TargetRule::UpperArea);
+        CycleBudget -= 7;
+        return ServiceResult::Reload;
+    }
+    if (requests & ReqSnapshotQuit) {
+        ClearRequest(ReqSnapshotQuit);
+        SaveSnapshotAndQuit();
+    }
+    if (requests & ReqMenu) {
+        ClearRequest(ReqMenu);
+        return ServiceResult::Continue;
+    }
+    if (requests & ReqQuit) ShutDown();
+    if (requests & ReqScreenshot) {
+        SaveScreenshot();
+        ClearRequest(ReqScreenshot);
+    }
+    return ServiceResult::Continue;
+}
+
+void ShutDown() {
+    VideoTextMode();
+    TimingStop();
+    SoundClose();
+    std::fflush(stdout);
+    std::exit(0);
+}
+
+void RunQuorvane(int argc, char** argv, char** envp) {
+    DropPrivileges();
+    ReadSettingsFile(envp);
+    const bool restart = ReadCommandLine(argc, argv);
+
+    // Our own options: a bad events file or an unwritable recording stops here, on the console.
+    if (HostOptions.EventsFile) {
+        std::string error;
+        if (!LoadEventScript(HostOptions.EventsFile, error)) {
+            std::printf("%s\n", error.c_str());
+            std::exit(1);
+        }
+    }
+    if (HostOptions.WavFile && !WavOpen(HostOptions.WavFile)) std::exit(1);
+    WarpMode = HostOptions.Warp;
+    DisplaySettings.Headless = HostOptions.Headless;
+
+    VideoInit();
+    char error[256];
+    if (!DisplayOpen(DisplaySettings, error, sizeof error)) {
+        std::printf("%s\n", error);
+        std::exit(1);
+    }
+    SoundOpen(!HostOptions.Headless);
+    TimingStart();
+    std::fflush(stdout);
+    RedirectToListingFile();
+
+    if (restart)
+        RestartFromSnapshot();
+    else
+        ColdReset();
+    for (;;) CpuRun();
+}
