@@ -52,6 +52,7 @@ void SaveSnapshotAndQuit() {
 
 void SaveScreenshot() {
     static uint8_t picture[ScreenWidth * ScreenHeight];
+    if (WarpMode) DrawWholePicture();
     CaptureScreen(picture);
     TakeScreenshot(picture);
 }

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "devices/telestrat_clock.h"
+#include "devices/video.h"
 #include "host/display.h"
 
 volatile uint8_t HostTick;
@@ -47,7 +48,10 @@ static void DoTick(int64_t now) {
     // does not catch up later.
     NextTick += HostTickNanoseconds;
     if (NextTick <= now) NextTick = now + HostTickNanoseconds;
-    if (!PresentedSinceTick) DisplayPresent();
+    if (!PresentedSinceTick) {
+        if (WarpMode) DrawWholePicture();
+        DisplayPresent();
+    }
     PresentedSinceTick = false;
     DisplayPumpEvents();
     HostTick = 1;

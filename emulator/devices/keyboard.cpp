@@ -89,11 +89,12 @@ constexpr MatrixKey PlainKeys[] = {
 };
 
 // The codes that follow the 0xE0 prefix. 89, 90, 43 and 64 come from no standard key; they are
-// kept so that a keyboard sending them behaves as it always did.
+// kept so that a keyboard sending them behaves as it always did. Print Screen (E0 55) is the
+// screenshot key and reaches no matrix position: taking a picture must not type a D into the
+// running program.
 constexpr MatrixKey ExtendedKeys[] = {
     {89, 0, 0}, {90, 0, 0}, // (no standard key)
     {53, 1, 3},             // keypad /
-    {55, 1, 7},             // Print Screen
     {29, 2, 4},             // right Ctrl
     {72, 4, 3},             // cursor Up
     {75, 4, 5},             // cursor Left

@@ -177,6 +177,10 @@ void RenderFrame() {
     RenderLine = static_cast<uint8_t>(line);
 }
 
+void DrawWholePicture() {
+    for (int line = 0; line < ScreenHeight; ++line) DrawScreenLine(line);
+}
+
 void RenderAfterTick() {
     WaitHostTick();
     HostTick = 0;

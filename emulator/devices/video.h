@@ -47,3 +47,8 @@ void VideoTextMode();
 // Draws picture line `line` (0 to 223) with the mode state in force, which a mode attribute
 // in the line may change; RenderFrame's loops are made of it.
 void DrawScreenLine(int line);
+
+// Draws every line of the picture at once from the screen memory as it stands. A warp run
+// draws one line a frame, so its presents and screenshots would show a picture made over
+// 224 frames; they call this first.
+void DrawWholePicture();
