@@ -59,11 +59,11 @@ TUNE_AMPLITUDE  = 12
         jsr mem_copy
 .endmacro
 
+; A fill stores the first byte and copies it one address up, byte after byte.
 .macro FILL to, count, value
-        SET_WORD dst, to
-        SET_WORD len, count
         lda #value
-        jsr mem_fill
+        sta to
+        COPY to, to + 1, count - 1
 .endmacro
 
         .zeropage
@@ -247,7 +247,8 @@ screen_init:
 ; ---------------------------------------------------------------------------------------
 ; Memory helpers (main program).
 
-; Copies len bytes from src to dst, lowest address first.
+; Copies len bytes from src to dst, lowest address first, so a copy to a higher address
+; that overlaps its source repeats the source's first bytes (FILL relies on this).
 mem_copy:
         ldy #0
         ldx len+1
@@ -266,29 +267,6 @@ mem_copy:
         beq @done
 @byte:
         lda (src),y
-        sta (dst),y
-        iny
-        dex
-        bne @byte
-@done:
-        rts
-
-; Stores A into len bytes from dst.
-mem_fill:
-        ldy #0
-        ldx len+1
-        beq @tail
-@page:
-        sta (dst),y
-        iny
-        bne @page
-        inc dst+1
-        dex
-        bne @page
-@tail:
-        ldx len
-        beq @done
-@byte:
         sta (dst),y
         iny
         dex
