@@ -137,10 +137,26 @@ static ModeState CurrentModeState() {
 // after this many passes in one call its picture is shown as it stands.
 static constexpr int MaxPassesBeforeRest = 3;
 
-void RenderFrame() {
-    ++FrameCounter;
+// A mode attribute in the screen's last cell takes effect when the picture wraps to line 0.
+static void NotePendingMode() {
     const uint8_t lastCell = MemoryImage[0xBFDF];
     if ((lastCell & 0x60) == 0 && (lastCell & 0x18) == 0x18) PendingMode = lastCell;
+}
+
+static void WrapPicture() {
+    if (PendingMode == 0) return;
+    HiresMode = false;
+    SelectTextCharsets();
+    if (PendingMode & 0x04) {
+        HiresMode = true;
+        SelectHiresCharsets();
+    }
+    PendingMode = 0;
+}
+
+void RenderFrame() {
+    ++FrameCounter;
+    NotePendingMode();
 
     int line = RenderLine;
     bool checkTick = false;
@@ -154,15 +170,7 @@ void RenderFrame() {
         if (++line < ScreenHeight) continue;
 
         line = 0;
-        if (PendingMode != 0) {
-            HiresMode = false;
-            SelectTextCharsets();
-            if (PendingMode & 0x04) {
-                HiresMode = true;
-                SelectHiresCharsets();
-            }
-            PendingMode = 0;
-        }
+        WrapPicture();
         // Line 0 after the wrap is drawn whatever the tick.
         checkTick = false;
         const ModeState now = CurrentModeState();
@@ -177,8 +185,13 @@ void RenderFrame() {
     RenderLine = static_cast<uint8_t>(line);
 }
 
+// As a fast host would: the rest of the pass is cut short, the picture wraps, and a whole
+// pass is drawn from line 0.
 void DrawWholePicture() {
+    NotePendingMode();
+    WrapPicture();
     for (int line = 0; line < ScreenHeight; ++line) DrawScreenLine(line);
+    RenderLine = 0;
 }
 
 void RenderAfterTick() {

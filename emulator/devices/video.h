@@ -48,7 +48,7 @@ void VideoTextMode();
 // in the line may change; RenderFrame's loops are made of it.
 void DrawScreenLine(int line);
 
-// Draws every line of the picture at once from the screen memory as it stands. A warp run
-// draws one line a frame, so its presents and screenshots would show a picture made over
-// 224 frames; they call this first.
+// Ends the current pass at once: the picture wraps (taking up a pending mode) and every line
+// is drawn from the screen memory as it stands. A warp run draws one line a frame, so its
+// presents and screenshots would otherwise show a picture made over 224 frames.
 void DrawWholePicture();
