@@ -49,7 +49,7 @@ static void DoTick(int64_t now) {
     NextTick += HostTickNanoseconds;
     if (NextTick <= now) NextTick = now + HostTickNanoseconds;
     if (!PresentedSinceTick) {
-        if (WarpMode) DrawWholePicture();
+        if (WarpMode && DisplayIsOpen() && !DisplaySettings.Headless) PreviewWholePicture();
         DisplayPresent();
     }
     PresentedSinceTick = false;

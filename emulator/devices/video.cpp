@@ -194,6 +194,20 @@ void DrawWholePicture() {
     RenderLine = 0;
 }
 
+// The same picture, with the renderer left exactly as it was: what a warp run shows at wall
+// clock intervals must not change what it renders frame by frame.
+void PreviewWholePicture() {
+    const bool hires = HiresMode;
+    const uint8_t pending = PendingMode, line = RenderLine;
+    const uint16_t standard = StandardCharset, alternate = AlternateCharset;
+    DrawWholePicture();
+    HiresMode = hires;
+    PendingMode = pending;
+    RenderLine = line;
+    StandardCharset = standard;
+    AlternateCharset = alternate;
+}
+
 void RenderAfterTick() {
     WaitHostTick();
     HostTick = 0;

@@ -52,3 +52,5 @@ void DrawScreenLine(int line);
 // is drawn from the screen memory as it stands. A warp run draws one line a frame, so its
 // presents and screenshots would otherwise show a picture made over 224 frames.
 void DrawWholePicture();
+// The same picture for the host to show, leaving the renderer's own state as it was.
+void PreviewWholePicture();
