@@ -131,8 +131,16 @@ __attribute__((noinline)) uint32_t DecimalSubtract(uint32_t a, uint32_t m) {
     return r;
 }
 
-// A taken branch that leaves MemoryImage (backwards from the bottom of RAM, or forwards off the
-// end of the EPROM slot) wraps as a 16-bit address and is resolved like a jump.
+// The regions of MemoryImage a branch stays in: main RAM, and each 16 KiB slot above it.
+QV_INLINE bool SameRegion(uintptr_t from, uintptr_t to) {
+    if (to >= MemoryImageSize) return false;
+    if (from < 0x10000 || to < 0x10000) return (from < 0x10000) == (to < 0x10000);
+    return (from >> 14) == (to >> 14);
+}
+
+// A taken branch that would leave its region (past 0xFFFF or below 0x0000 in RAM, off either
+// end of a slot, out of MemoryImage) wraps as a 16-bit address and is resolved like a jump,
+// so it lands where the 6502's own program counter would.
 __attribute__((noinline)) uint32_t StrayBranchTarget(uint32_t next, uint32_t target) {
     const uint16_t address = static_cast<uint16_t>(ProgramCounterAt(next) + (target - next));
     return ResolveTarget(address, TargetRule::Jump);
@@ -392,8 +400,8 @@ uint32_t CpuStep() {
 #define U_INDY(OP, c) { EA_INDY; (void)cross; M_RAM(OP, c) }
 // clang-format on
 
-// A taken branch costs 3 cycles and one more when it lands in another page; the page test
-// also catches a target outside MemoryImage, which is then wrapped as an address.
+// A taken branch costs 3 cycles and one more when it lands in another page; only a branch
+// that changes page can leave its region, so the region test stays off the common path.
 #define BRANCH(condition)                                                                                    \
     {                                                                                                        \
         if (condition) {                                                                                     \
@@ -401,7 +409,7 @@ uint32_t CpuStep() {
             const uintptr_t target = next + static_cast<uintptr_t>(static_cast<int8_t>(mem[pos]));           \
             pos = target;                                                                                    \
             if (__builtin_expect(((next ^ target) >> 8) == 0, 1)) NEXT(3);                                   \
-            if (__builtin_expect(target >= MemoryImageSize, 0))                                              \
+            if (__builtin_expect(!SameRegion(next, target), 0))                                              \
                 pos = StrayBranchTarget(static_cast<uint32_t>(next), static_cast<uint32_t>(target));         \
             NEXT(4);                                                                                         \
         }                                                                                                    \
