@@ -189,13 +189,35 @@ bool WriteFilesAtomically(const std::vector<std::pair<std::string, std::string_v
             return false;
         }
     }
+    // Keep the old files under backup names until every new file is in place, so that a failing rename
+    // can put back the ones already replaced.
+    std::vector<std::string> backups(written.size());
+    std::vector<bool> existed(written.size());
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        struct stat old {};
+        existed[i] = ::lstat(written[i].target.c_str(), &old) == 0;
+        const std::string backup = written[i].temporary + ".old";
+        if (existed[i] && ::link(written[i].target.c_str(), backup.c_str()) == 0) backups[i] = backup;
+    }
+    auto dropBackups = [&] {
+        for (const std::string& backup : backups)
+            if (!backup.empty()) ::unlink(backup.c_str());
+    };
     for (std::size_t i = 0; i < written.size(); ++i) {
         if (::rename(written[i].temporary.c_str(), written[i].target.c_str()) != 0) {
             error = files[i].first + ": " + ErrnoText(errno);
             discard(i);
+            for (std::size_t j = 0; j < i; ++j) {
+                if (!backups[j].empty() && ::rename(backups[j].c_str(), written[j].target.c_str()) == 0)
+                    backups[j].clear();
+                else if (!existed[j])
+                    ::unlink(written[j].target.c_str()); // it did not exist before this save
+            }
+            dropBackups();
             return false;
         }
     }
+    dropBackups();
     return true;
 }
 
