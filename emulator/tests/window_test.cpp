@@ -111,8 +111,8 @@ TEST(Window, TypedLineScreenshotAndQuit) {
         Xdotool(x.display(), "search --sync --onlyvisible --name quorvane windowfocus --sync") == 0;
     if (found) {
         std::this_thread::sleep_for(std::chrono::seconds(4)); // the ROM's start-up
-        Xdotool(x.display(), "type --delay 120 'PRINT \"HELLO\"'");
-        Xdotool(x.display(), "key --delay 120 Return");
+        Xdotool(x.display(), "type --delay 200 'PRINT \"HELLO\"'");
+        Xdotool(x.display(), "key --delay 200 Return");
         std::this_thread::sleep_for(std::chrono::seconds(1));
         Xdotool(x.display(), "key Print");
         std::this_thread::sleep_for(std::chrono::seconds(1));

@@ -1,0 +1,149 @@
+#include "graphics/room_render.h"
+
+#include "graphics/tile_set.h"
+#include "world/file_access.h"
+#include "world/world_funcs.h"
+
+#include <algorithm>
+
+QImage Grid;
+QImage PictureTmp;
+QImage RoomPic;
+
+namespace {
+
+constexpr QRgb White = 0xFFFFFFu;
+constexpr QRgb KeepTarget = 0xFFFFFFFFu; // AND with this leaves a pixel unchanged
+
+const QImage& AsRgb32(const QImage& image, QImage& converted) {
+    if (image.format() == QImage::Format_RGB32 || image.isNull()) return image;
+    converted = image.convertToFormat(QImage::Format_RGB32);
+    return converted;
+}
+
+void EnsureRgb32(QImage& target) {
+    if (!target.isNull() && target.format() != QImage::Format_RGB32)
+        target = target.convertToFormat(QImage::Format_RGB32);
+}
+
+// The masked copy behind both drawing directions: destination column i of the rectangle reads source
+// column i, or w - 1 - i when mirrored, from both images.
+void MaskedBlit(QImage& target, const QImage& pictureIn, const QImage& maskIn, int left, int top,
+                bool mirrored) {
+    QImage pictureStorage, maskStorage;
+    const QImage& picture = AsRgb32(pictureIn, pictureStorage);
+    const QImage& mask = AsRgb32(maskIn, maskStorage);
+    EnsureRgb32(target);
+    const int w = picture.width();
+    const int h = picture.height();
+    if (w == 0 || h == 0 || target.isNull()) return;
+    const int firstRow = std::max(0, -top);
+    const int endRow = std::min(h, target.height() - top);
+    const int firstCol = std::max(0, -left);
+    const int endCol = std::min(w, target.width() - left);
+    if (firstRow >= endRow || firstCol >= endCol) return;
+    const int maskWidth = mask.isNull() ? 0 : mask.width();
+    const int maskHeight = mask.isNull() ? 0 : mask.height();
+    for (int j = firstRow; j < endRow; ++j) {
+        QRgb* out = reinterpret_cast<QRgb*>(target.scanLine(top + j)) + (left + firstCol);
+        const QRgb* pic = reinterpret_cast<const QRgb*>(picture.constScanLine(j));
+        const QRgb* msk = j < maskHeight ? reinterpret_cast<const QRgb*>(mask.constScanLine(j)) : nullptr;
+        for (int i = firstCol; i < endCol; ++i, ++out) {
+            const int source = mirrored ? w - 1 - i : i;
+            const QRgb m = (msk && source < maskWidth) ? msk[source] : KeepTarget;
+            *out = (*out & m) | pic[source];
+        }
+    }
+}
+
+void OrImage(QImage& target, const QImage& sourceIn, int ox, int oy, int width, int height) {
+    QImage storage;
+    const QImage& source = AsRgb32(sourceIn, storage);
+    if (source.isNull()) return;
+    const int w = std::min(width, source.width());
+    const int h = std::min(height, source.height());
+    const int firstCol = std::max(0, -ox);
+    const int endCol = std::min(w, target.width() - ox);
+    for (int j = std::max(0, -oy); j < h && oy + j < target.height(); ++j) {
+        QRgb* out = reinterpret_cast<QRgb*>(target.scanLine(oy + j)) + (ox + firstCol);
+        const QRgb* in = reinterpret_cast<const QRgb*>(source.constScanLine(j));
+        for (int i = firstCol; i < endCol; ++i) *out++ |= in[i];
+    }
+}
+
+const QImage& SlotImage(const std::vector<QImage>& images, unsigned slot) {
+    static const QImage none;
+    return slot < images.size() ? images[slot] : none;
+}
+
+} // namespace
+
+bool LoadGrid(Prompts& prompts) {
+    Grid = LoadBitmapFile(ProgramFilePath(GridFileName));
+    if (!Grid.isNull()) return true;
+    prompts.Tell(std::string(MissingFileMessage) + "\\" + GridFileName, Icon::None);
+    return false;
+}
+
+void DrawMaskedTile(QImage& target, const QImage& picture, const QImage& mask, int X, int Y) {
+    MaskedBlit(target, picture, mask, X, Y - picture.height() + 6, false);
+}
+
+void DrawMaskedTileMirrored(QImage& target, const QImage& picture, const QImage& mask, int X, int Y) {
+    MaskedBlit(target, picture, mask, X + 24 - picture.width(), Y - picture.height() + 6, true);
+}
+
+void DrawRoomInto(QImage& target, int ox, int oy) {
+    EnsureRgb32(target);
+    if (Editor.GridOn) OrImage(target, Grid, ox, oy, FrameWidth, FrameHeight);
+    for (int d = 0; d <= 2 * (RoomSide - 1); ++d) {
+        for (int x = std::max(0, d - (RoomSide - 1)); x <= std::min(d, RoomSide - 1); ++x) {
+            const int y = d - x;
+            for (int z = 0; z < StoredLayers; ++z) {
+                const std::uint8_t t = EditCells[CellIndex(x, y, z)];
+                if (t == 0) continue;
+                if (t == InvisibleWall && !Editor.ShowEmptySpecial) continue;
+                const FramePoint p = CellReference(x, y, z);
+                const unsigned slot = t & CellCodeMask;
+                if (Editor.Showwalkability)
+                    DrawMaskedTile(target, Tiles.PicNonWalk, SlotImage(Tiles.Maskpics, 0), ox + p.X,
+                                   oy + p.Y);
+                else if (t & CellInvert)
+                    DrawMaskedTileMirrored(target, SlotImage(Tiles.Tilepics, slot),
+                                           SlotImage(Tiles.Maskpics, slot), ox + p.X, oy + p.Y);
+                else
+                    DrawMaskedTile(target, SlotImage(Tiles.Tilepics, slot), SlotImage(Tiles.Maskpics, slot),
+                                   ox + p.X, oy + p.Y);
+            }
+        }
+    }
+}
+
+void ApplyLineInks(QImage& image) {
+    EnsureRgb32(image);
+    const QRgb even = InkColour(Editor.CurrentRoomColor);
+    const QRgb odd = InkColour(Editor.CurrentRoomSize);
+    for (int r = 0; r < image.height(); ++r) {
+        const QRgb ink = (r % 2 == 0) ? even : odd;
+        QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(r));
+        for (int i = 0; i < image.width(); ++i)
+            if ((row[i] & White) == White) row[i] = ink;
+    }
+}
+
+void RenderRoom() {
+    if (PictureTmp.width() != FrameWidth || PictureTmp.height() != FrameHeight ||
+        PictureTmp.format() != QImage::Format_RGB32)
+        PictureTmp = QImage(FrameWidth, FrameHeight, QImage::Format_RGB32);
+    PictureTmp.fill(OricPalette[0]);
+    DrawRoomInto(PictureTmp, 0, 0);
+    ApplyLineInks(PictureTmp);
+    if (RoomPic.width() != FrameWidth * ViewScale || RoomPic.height() != FrameHeight * ViewScale ||
+        RoomPic.format() != QImage::Format_RGB32)
+        RoomPic = QImage(FrameWidth * ViewScale, FrameHeight * ViewScale, QImage::Format_RGB32);
+    for (int y = 0; y < RoomPic.height(); ++y) {
+        const QRgb* in = reinterpret_cast<const QRgb*>(PictureTmp.constScanLine(y / ViewScale));
+        QRgb* out = reinterpret_cast<QRgb*>(RoomPic.scanLine(y));
+        for (int x = 0; x < RoomPic.width(); ++x) out[x] = in[x / ViewScale];
+    }
+}

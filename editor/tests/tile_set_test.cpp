@@ -1,0 +1,158 @@
+#include "graphics/tile_set.h"
+#include "test_support.h"
+#include "world/file_access.h"
+#include "world/world_file.h"
+#include "world/world_funcs.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::map<char, QRgb> Colours = {{'r', 0xFFFF0000u}, {'g', 0xFF00FF00u}};
+
+// A program folder of its own with the empty tile, the marker and a tile folder "Tiles".
+class TileSetTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ResetEditor();
+        SetProgramFolder(program.Path());
+        SaveBitmap(ImageFromText({"##", "##"}), program.File("block0.bmp"));
+        SaveBitmap(ImageFromText({"#.", ".#"}), program.File("block0-s.bmp"));
+        SaveBitmap(ImageFromText({"rr"}, Colours), program.File("blocknw.bmp"));
+        std::filesystem::create_directories(program.File("Tiles/Sub"));
+        SaveBitmap(ImageFromText({"rg"}, Colours), program.File("Tiles/Red.bmp"));
+        SaveBitmap(ImageFromText({"#."}), program.File("Tiles/Red-s.bmp"));
+        SaveBitmap(ImageFromText({"gg", "gg"}, Colours), program.File("Tiles/Sub/green.bmp"));
+        SaveBitmap(ImageFromText({"##", "##"}), program.File("Tiles/Sub/green-s.bmp"));
+    }
+    void TearDown() override { SetProgramFolder({}); }
+
+    TileSetReport Load(const std::string& description) {
+        WriteFileBytes(elsewhere.File("set.txt"), description);
+        return LoadTileSet(elsewhere.File("set.txt"), prompts);
+    }
+
+    TempDir program;
+    TempDir elsewhere; // a description outside the program's folder still finds its tiles there
+    RecordingPrompts prompts;
+};
+
+TEST_F(TileSetTest, ReadsNamesPicturesAndInvertedMasks) {
+    const TileSetReport report =
+        Load("\\Tiles\r\nred Red.bmp Red-s.bmp\r\ngreen Sub\\green.bmp Sub\\green-s.bmp\r\n");
+    EXPECT_TRUE(report.DescriptionRead);
+    EXPECT_TRUE(report.MissingFiles.empty());
+    EXPECT_TRUE(prompts.Messages.empty());
+    EXPECT_EQ(Tiles.ListaTiles, (std::vector<std::string>{"(Empty Tile)", "red", "green"}));
+    ASSERT_EQ(Tiles.Tilepics.size(), 3u);
+    EXPECT_EQ(ImageToText(Tiles.Tilepics[1], Colours), std::vector<std::string>{"rg"});
+    EXPECT_EQ(ImageToText(Tiles.Maskpics[1]), std::vector<std::string>{".#"}); // inverted when loaded
+    EXPECT_EQ(ImageToText(MaskPreview(1)), std::vector<std::string>{"#."});    // as its file holds it
+    EXPECT_EQ(ImageToText(Tiles.Maskpics[0]), (std::vector<std::string>{".#", "#."}));
+    EXPECT_EQ(ImageToText(Tiles.PicNonWalk, Colours), std::vector<std::string>{"rr"});
+    EXPECT_EQ(Tiles.Tilepics[2].size(), QSize(2, 2));
+}
+
+TEST_F(TileSetTest, FolderLinesAndFileNamesAcceptEitherSlashAndAnyLetterCase) {
+    for (const char* description :
+         {"\\Tiles\r\nred Red.bmp Red-s.bmp\r\n", "Tiles\r\nred Red.bmp Red-s.bmp\r\n",
+          "/tiles\r\nred RED.BMP red-S.bmp\r\n", "tiles/\r\nred sub/../Red.bmp Red-s.bmp\r\n",
+          "\r\nred Tiles\\red.bmp TILES/Red-s.bmp\r\n"}) {
+        prompts.Messages.clear();
+        Load(description);
+        EXPECT_TRUE(prompts.Messages.empty()) << description;
+        ASSERT_EQ(Tiles.Tilepics.size(), 2u) << description;
+        EXPECT_FALSE(Tiles.Maskpics[1].isNull()) << description;
+    }
+}
+
+TEST_F(TileSetTest, TileFolderIsRelativeToTheProgramsFolder) {
+    EXPECT_EQ(TileFolder("\\Tiles"), program.Path() + "/Tiles");
+    EXPECT_EQ(TileFolder("Tiles\\Sub"), program.Path() + "/Tiles/Sub");
+    EXPECT_EQ(TileFolder(""), program.Path() + "/");
+}
+
+TEST_F(TileSetTest, RunsOfDelimitersSeparateFieldsAndExtraFieldsAreIgnored) {
+    Load("\\Tiles\r\nred ,;Red.bmp\t:Red-s.bmp extra words\r\n");
+    EXPECT_EQ(Tiles.ListaTiles.at(1), "red");
+    EXPECT_FALSE(Tiles.Maskpics.at(1).isNull());
+    EXPECT_TRUE(prompts.Messages.empty());
+}
+
+TEST_F(TileSetTest, OnlyTheFolderLineGivesJustTheEmptyTile) {
+    for (const char* description : {"\\Tiles\r\n", "\\Tiles", ""}) {
+        Load(description);
+        EXPECT_EQ(Tiles.ListaTiles, std::vector<std::string>{"(Empty Tile)"});
+        EXPECT_EQ(Tiles.Tilepics.size(), 1u);
+    }
+}
+
+TEST_F(TileSetTest, AMissingBitmapCostsOneMessageAndKeepsTheEntry) {
+    const TileSetReport report =
+        Load("\\Tiles\r\nnopic none.bmp Red-s.bmp\r\nnomask Red.bmp none.bmp\r\nred Red.bmp Red-s.bmp\r\n");
+    EXPECT_EQ(prompts.Messages,
+              (std::vector<std::string>{"Couldn't find the  file.", "Couldn't find the  file."}));
+    EXPECT_EQ(report.MissingFiles,
+              (std::vector<std::string>{program.File("Tiles/none.bmp"), program.File("Tiles/none.bmp")}));
+    EXPECT_EQ(Tiles.ListaTiles.size(), 4u);
+    EXPECT_TRUE(Tiles.Tilepics[1].isNull());
+    EXPECT_FALSE(Tiles.Tilepics[2].isNull());
+    EXPECT_TRUE(Tiles.Maskpics[2].isNull());
+    EXPECT_FALSE(Tiles.Maskpics[3].isNull());
+}
+
+TEST_F(TileSetTest, WithoutTheMarkerTheDescriptionIsNotRead) {
+    std::filesystem::remove(program.File("blocknw.bmp"));
+    const TileSetReport report = Load("\\Tiles\r\nred Red.bmp Red-s.bmp\r\n");
+    EXPECT_FALSE(report.DescriptionRead);
+    EXPECT_EQ(prompts.Messages, std::vector<std::string>{"Couldn't find the  file."});
+    EXPECT_EQ(Tiles.ListaTiles, std::vector<std::string>{"(Empty Tile)"});
+}
+
+TEST_F(TileSetTest, AnUnreadableDescriptionIsToldAndLeavesTheEmptyTile) {
+    Load("\\Tiles\r\nred Red.bmp Red-s.bmp\r\n");
+    const TileSetReport report = LoadTileSet(elsewhere.File("absent.txt"), prompts);
+    EXPECT_FALSE(report.DescriptionRead);
+    EXPECT_EQ(Tiles.ListaTiles, std::vector<std::string>{"(Empty Tile)"});
+    ASSERT_EQ(prompts.Messages.size(), 1u);
+    EXPECT_NE(prompts.Messages[0].find("absent.txt"), std::string::npos);
+}
+
+TEST_F(TileSetTest, BitmapsAreReadOnlyFromRegularFiles) {
+    Load("\\Tiles\r\ndevice ..\\..\\..\\..\\..\\..\\..\\..\\dev\\zero Red-s.bmp\r\nfolder Sub Red-s.bmp\r\n");
+    EXPECT_TRUE(Tiles.Tilepics.at(1).isNull());
+    EXPECT_TRUE(Tiles.Tilepics.at(2).isNull());
+    EXPECT_EQ(prompts.Messages.size(), 2u);
+}
+
+TEST_F(TileSetTest, TheReaderDoesNotStopAtSixtyThreeTiles) {
+    std::string description = "\\Tiles\r\n";
+    for (int i = 1; i <= 70; ++i) {
+        description += 't';
+        description += std::to_string(i);
+        description += " Red.bmp Red-s.bmp\r\n";
+    }
+    Load(description);
+    EXPECT_EQ(Tiles.ListaTiles.size(), 71u);
+    EXPECT_EQ(Tiles.Tilepics.size(), 71u);
+}
+
+TEST_F(TileSetTest, ReloadingKeepsCellsOnTheirTilesByName) {
+    Load("\\Tiles\r\nred Red.bmp Red-s.bmp\r\ngreen Sub/green.bmp Sub/green-s.bmp\r\n");
+    const std::string swapped = elsewhere.File("swapped.txt");
+    WriteFileBytes(swapped, "\\Tiles\r\ngreen Sub/green.bmp Sub/green-s.bmp\r\nred Red.bmp Red-s.bmp\r\n");
+    CreateRoom(3);
+    Editor.CurrentRoom = 3;
+    LoadRoomToEditor(3);
+    EditCells[CellIndex(1, 1, 0)] = 1 | CellInvert; // red, not yet stored
+    EditCells[CellIndex(2, 1, 0)] = 2;
+    ASSERT_TRUE(ReloadTileSet(swapped, prompts));
+    EXPECT_EQ(EditCells[CellIndex(1, 1, 0)], 2 | CellInvert);
+    EXPECT_EQ(EditCells[CellIndex(2, 1, 0)], 1);
+    EXPECT_TRUE(PathExists(program.File("world.tmp")));
+    EXPECT_TRUE(PathExists(program.File("world.tmp.lab")));
+    EXPECT_TRUE(prompts.Questions.empty());
+}
+
+} // namespace
