@@ -197,7 +197,9 @@ uint32_t CpuStep() {
 // ---- the loop ------------------------------------------------------------------------------
 
 // The epilogue of every operation: charge its cycles, then the budget test and the request
-// test, then fetch and dispatch the next opcode.
+// test, then fetch and dispatch the next opcode. Sequential fetch simply moves on through
+// MemoryImage: past 0xFFFF in RAM it runs into the ROM slot rather than wrapping to 0x0000
+// (no program does this, and a test per fetch would cost every instruction).
 #define NEXT(cycles)                                                                                         \
     do {                                                                                                     \
         budget -= static_cast<int32_t>(cycles);                                                              \
@@ -616,7 +618,9 @@ op_68: { a = PullByte(mem); nz = a; NEXT(4); }
 op_69: R_IMM(DO_ADC, 2)
 op_6A: M_ACC(DO_ROR)
 op_6B: { a &= mem[pos++]; DO_ROR(a); NEXT(2); } // A = (A AND operand) rotated right through C
-op_6C: // JMP (abs): consecutive pointer bytes, through the upper area when the pointer is in it
+op_6C: // JMP (abs): consecutive pointer bytes, through the upper area when the pointer is in it.
+       // A pointer on the last byte of a region takes its high byte from the next byte of
+       // MemoryImage; after the EPROM slot that is the zero guard.
     {
         const uint32_t pointer = FETCH_WORD();
         const uint32_t at = InUpperArea(pointer) ? pointer + UpperReadOffset : pointer;

@@ -56,6 +56,9 @@ extern void (*SliceEndHandler)();
 // Runs the processor from the registers in Cpu: first the instruction epilogue (budget check,
 // requests and interrupt), then fetching at Cpu.FetchPosition. Returns only through
 // ReqLeaveRun or ServiceResult::Leave, with every register in Cpu.
+// The loop keeps CycleBudget in a register: it stores it before every call it makes (page-3
+// operations, RomTrap, SliceEndHandler, ServiceRequests) and reads it back afterwards, so those
+// see the budget as of the start of the current instruction and may change it.
 void CpuRun();
 
 // Runs exactly one instruction, or the interrupt entry when an interrupt is due, from the

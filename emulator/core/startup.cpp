@@ -26,6 +26,9 @@ namespace {
 
 // The cold-reset steps from the device resets on; a Telestrat's warm reset runs them too.
 void ResetDevicesAndProcessor() {
+    // The cycles run so far count against every countdown before the reset starts a slice of
+    // its own, so no idle countdown is moved back and fired by the next synchronisation.
+    SyncCountdowns();
     // Without a controller nothing is reset; the Microdisc's reset writes 0 to its control
     // register, which maps its EPROM. The Jasmin keeps its mapping until its boot request.
     if (Settings.DiskControllerPresent && !Settings.Jasmin) ApplyMicrodiscMapping(0);
@@ -35,7 +38,7 @@ void ResetDevicesAndProcessor() {
     Cpu.S = 0xFF;
     Cpu.StatusByte = 0;
     Cpu.C = Cpu.V = Cpu.N = Cpu.Z = 0;
-    CycleBudget = 20000;
+    ChooseNextEvent();
     CpuSetProgramCounter(ReadVector(0xFFFC), TargetRule::UpperArea);
 }
 

@@ -40,7 +40,10 @@ bool ParseNumber(const char* text, int base, uint64_t limit, uint64_t* out) {
 }
 
 int Fail(const char* message, const char* detail) {
-    std::fprintf(stderr, "run6502: %s%s\n%s", message, detail, Usage);
+    std::fprintf(stderr,
+                 "run6502: %s%s\nusage: run6502 IMAGE --load ADDR --start ADDR --until ADDR [--max-cycles N]"
+                 " (--help for more)\n",
+                 message, detail);
     return 2;
 }
 
