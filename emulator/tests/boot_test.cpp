@@ -71,6 +71,42 @@ TEST(Boot, WaitKeepsTimeWithTheTimerInterrupt) {
     }
 }
 
+// F9 writes the whole machine to Dump and quits; -r carries on from it.
+TEST(Boot, SnapshotResumesWhereItWasSaved) {
+    REQUIRE_MEDIA_FILE(atmos, "roms/basic11b.rom");
+    TempDir dir;
+    WriteFile(dir / "quorvane.ini", "AtmosRom=" + atmos + "\n");
+    DumpedScreen(dir.path(), {}, "150 type 10 PRINT 6*7\\n\n260 tap F9\n");
+    const auto rows = DumpedScreen(dir.path(), {"-r"}, "20 type RUN\\n\n100 dump\n");
+    const int run = FindRow(rows, "RUN");
+    ASSERT_GT(run, FindRow(rows, "10 PRINT 6*7")) << Joined(rows);
+    EXPECT_EQ(FindRow(rows, "42", run), run + 1) << Joined(rows);
+}
+
+struct ResetCase {
+    const char* name;
+    const char* key;
+    bool programKept;
+};
+
+// F8 refills RAM, so the program typed before it is gone; F7 goes through the ROM's NMI
+// handler, which keeps it.
+TEST(Boot, ResetKeysRestartTheMachine) {
+    REQUIRE_MEDIA_FILE(atmos, "roms/basic11b.rom");
+    for (const ResetCase& c : {ResetCase{"cold", "F8", false}, ResetCase{"warm", "F7", true}}) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WriteFile(dir / "quorvane.ini", "AtmosRom=" + atmos + "\n");
+        const auto rows = DumpedScreen(dir.path(), {},
+                                       std::string("150 type 10 PRINT 1\\n\n250 tap ") + c.key +
+                                           "\n450 type LIST\\n\n550 dump\n");
+        const int list = FindRow(rows, "LIST");
+        ASSERT_GE(list, 0) << Joined(rows);
+        EXPECT_EQ(FindRow(rows, "10 PRINT 1", list) > list, c.programKept) << Joined(rows);
+        EXPECT_EQ(FindRow(rows, "ORIC EXTENDED BASIC V1.1") >= 0, !c.programKept) << Joined(rows);
+    }
+}
+
 TEST(Boot, BadEventsLineStopsBeforeTheRun) {
     REQUIRE_MEDIA_FILE(atmos, "roms/basic11b.rom");
     TempDir dir;

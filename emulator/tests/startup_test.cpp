@@ -1,0 +1,82 @@
+// The host requests serviced between two instructions: one per call, in their fixed order.
+#include "core/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "core/machine.h"
+#include "core/scheduler.h"
+#include "devices/host_timing.h"
+#include "media/settings.h"
+
+namespace {
+
+class ServiceRequestsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Settings = SettingsRecord{};
+        WarpMode = true;
+        MapUpperRom();
+        std::memset(MemoryImage + RomSlot, 0xEA, 0x4000);
+        SetVector(0xFFFA, 0xC123); // NMI: the warm reset
+        SetVector(0xFFFC, 0xC456); // reset
+        CycleBudget = 1000;
+        SchedulerState.SliceLength = 1000;
+        std::memset(MemoryImage + 0x0200, 0x5A, 0x100); // a program in RAM
+        Cpu.PC = 0x0400;
+        Cpu.FetchPosition = 0x0400;
+        Cpu.A = 0x11;
+        Cpu.S = 0xF0;
+    }
+    static void SetVector(uint16_t at, uint16_t target) {
+        MemoryImage[RomSlot + (at - 0xC000)] = static_cast<uint8_t>(target);
+        MemoryImage[RomSlot + (at - 0xC000) + 1] = static_cast<uint8_t>(target >> 8);
+    }
+};
+
+struct RequestCase {
+    const char* name;
+    uint16_t pending;
+    ServiceResult result;
+    uint16_t left;    // PendingRequests afterwards
+    uint16_t pc;      // Cpu.PC afterwards
+    int32_t budget;   // CycleBudget afterwards
+    bool ramRefilled; // the cold reset's fill pattern replaced the program
+};
+
+TEST_F(ServiceRequestsTest, OneRequestPerCallInTheFixedOrder) {
+    const RequestCase cases[] = {
+        {"warm reset drops every other request and line",
+         ReqWarmReset | ReqColdReset | ReqScreenshot | IrqVia, ServiceResult::Reload, 0, 0xC123, 993, false},
+        {"cold reset drops the others too", ReqColdReset | ReqMenu | ReqQuit | IrqDisk, ServiceResult::Reload,
+         0, 0xC456, 20000, true},
+        {"disk boot without a Jasmin only clears itself", ReqDiskBoot | ReqScreenshot | IrqVia,
+         ServiceResult::Continue, ReqScreenshot | IrqVia, 0x0400, 1000, false},
+        {"the menu comes before the screenshot", ReqMenu | ReqScreenshot, ServiceResult::Continue,
+         ReqScreenshot, 0x0400, 1000, false},
+    };
+    for (const RequestCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        PendingRequests = c.pending;
+        EXPECT_EQ(ServiceRequests(), c.result);
+        EXPECT_EQ(PendingRequests, c.left);
+        EXPECT_EQ(Cpu.PC, c.pc);
+        EXPECT_EQ(CycleBudget, c.budget);
+        EXPECT_EQ(MemoryImage[0x0200] != 0x5A, c.ramRefilled);
+        if (c.ramRefilled) {
+            EXPECT_EQ(Cpu.S, 0xFF);
+            EXPECT_EQ(Cpu.A, 0);
+        } else {
+            EXPECT_EQ(Cpu.S, 0xF0) << "a warm reset pushes nothing";
+        }
+    }
+}
+
+TEST_F(ServiceRequestsTest, QuitComesBeforeTheScreenshot) {
+    PendingRequests = ReqQuit | ReqScreenshot;
+    EXPECT_EXIT(ServiceRequests(), ::testing::ExitedWithCode(0), "");
+}
+
+} // namespace
