@@ -2,7 +2,6 @@
 // machine: the settings file, an events script, and the files it leaves behind.
 #pragma once
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -12,24 +11,14 @@
 
 namespace quorvane_test {
 
-struct RunResult {
-    int exitCode = -1; // -1: killed or did not exit normally
-    std::string output;
-};
+using RunResult = media_test::ChildResult;
 
-// Runs quorvane in dir with the arguments given (after the program name).
+// Runs quorvane in dir with the arguments given (after the program name); its standard output
+// and error are captured together.
 inline RunResult RunQuorvane(const std::string& dir, const std::vector<std::string>& args,
                              int timeoutSeconds = 60) {
-    std::fflush(stdout);
-    int fds[2];
-    if (pipe(fds) != 0) std::abort();
-    const pid_t pid = fork();
-    if (pid < 0) std::abort();
-    if (pid == 0) {
-        close(fds[0]);
-        dup2(fds[1], STDOUT_FILENO);
-        dup2(fds[1], STDERR_FILENO);
-        close(fds[1]);
+    return media_test::RunInChild([&] {
+        dup2(STDOUT_FILENO, STDERR_FILENO);
         if (chdir(dir.c_str()) != 0) _exit(126);
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(QUORVANE_BINARY));
@@ -40,18 +29,7 @@ inline RunResult RunQuorvane(const std::string& dir, const std::vector<std::stri
         unsetenv("ORIC");
         execv(QUORVANE_BINARY, argv.data());
         _exit(127);
-    }
-    close(fds[1]);
-    RunResult result;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
-        result.output.append(buffer, static_cast<size_t>(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-    return result;
+    });
 }
 
 // The text screen (0xBB80, 40 x 28) of a Dump, one string a row, attributes as spaces.
