@@ -35,6 +35,7 @@
 #include <QTabWidget>
 #include <QUndoStack>
 #include <QVBoxLayout>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -190,6 +191,7 @@ void Form1::BuildControls() {
     LayerNumCtrl->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), LayerNumCtrl));
     LayerNumCtrl->setMaximumWidth(60);
+    LayerFrame->setMinimumWidth(150);
     auto* layerLayout = new QVBoxLayout(LayerFrame);
     layerLayout->addWidget(LayerScroll);
     layerLayout->addWidget(LayerNumCtrl);
@@ -291,10 +293,10 @@ void Form1::BuildControls() {
     auto* buttons = new QGridLayout;
     buttons->addWidget(LoadWorldBtn, 0, 0);
     buttons->addWidget(SaveWorldBtn, 0, 1);
-    buttons->addWidget(SaveAsBtn, 1, 1);
+    buttons->addWidget(SaveAsBtn, 1, 0);
+    buttons->addWidget(GenerateMap, 1, 1);
     buttons->addWidget(ChangeTiles, 2, 0);
     buttons->addWidget(ReloadTilesBtn, 2, 1);
-    buttons->addWidget(GenerateMap, 3, 0);
     buttons->addWidget(TileUsage, 3, 1);
 
     // Three columns: the room with its layer and flags, the tiles with the room's look, the world.
@@ -472,18 +474,7 @@ void Form1::RoomViewMouseMove(QPoint position) {
         Editor.CursorMarkY = 0;
         return;
     }
-    LabelCoord->setText(QStringLiteral("Tile (x,y,z): (%1,%2,%3)")
-                            .arg(Editor.CursorTileX)
-                            .arg(Editor.CursorTileY)
-                            .arg(LayerNumCtrl->text()));
-    const std::uint8_t t = CellUnderPointer();
-    const unsigned code = t & CellCodeMask;
-    QString tile = QStringLiteral("Tile: ") +
-                   (code < Tiles.ListaTiles.size() ? FromEditorText(Tiles.ListaTiles[code]) : QString()) +
-                   QStringLiteral(", code: ") + QString::number(code);
-    if (t & CellInvert) tile += QStringLiteral(" <M>");
-    if (t & CellSpecial) tile += QStringLiteral(" <S>");
-    LabelTileCode->setText(tile);
+    ShowCellLabels();
 
     const MarkPosition mark = CellMarkPosition(Editor.CursorTileX, Editor.CursorTileY);
     if (mark.X == Editor.CursorMarkX && mark.Y == Editor.CursorMarkY) return;
@@ -502,6 +493,21 @@ void Form1::RoomViewMouseMove(QPoint position) {
     if (!Editor.TileListHasFocus) RoomPic->setFocus();
 }
 
+void Form1::ShowCellLabels() {
+    LabelCoord->setText(QStringLiteral("Tile (x,y,z): (%1,%2,%3)")
+                            .arg(Editor.CursorTileX)
+                            .arg(Editor.CursorTileY)
+                            .arg(LayerNumCtrl->text()));
+    const std::uint8_t t = CellUnderPointer();
+    const unsigned code = t & CellCodeMask;
+    QString tile = QStringLiteral("Tile: ") +
+                   (code < Tiles.ListaTiles.size() ? FromEditorText(Tiles.ListaTiles[code]) : QString()) +
+                   QStringLiteral(", code: ") + QString::number(code);
+    if (t & CellInvert) tile += QStringLiteral(" <M>");
+    if (t & CellSpecial) tile += QStringLiteral(" <S>");
+    LabelTileCode->setText(tile);
+}
+
 void Form1::RoomViewMousePress(QPoint position, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
     if (!Rooms[Editor.CurrentRoom].Used) return;
     MapPointer(position);
@@ -517,6 +523,7 @@ void Form1::RoomViewMousePress(QPoint position, Qt::MouseButton button, Qt::Keyb
                 if (Special->isChecked()) value |= CellSpecial;
             }
             CellUnderPointer() = value;
+            ShowCellLabels(); // the label tells what the cell now holds
         }
         RefreshRoom();
         Editor.Modified = true;
@@ -552,6 +559,7 @@ void Form1::RoomViewMouseRelease(QPoint position) {
     Editor.Dragging = false;
     Editor.Modified = true;
     RefreshRoom();
+    ShowCellLabels();
     RoomPic->unsetCursor();
     CommitChange(before, Editor.CopyOnDrop ? QStringLiteral("Copy block") : QStringLiteral("Move block"));
 }
@@ -564,6 +572,7 @@ bool Form1::RoomViewKeyPress(QKeyEvent* event) {
         const WorldSnapshot before = BeginChange({Editor.CurrentRoom});
         CellUnderPointer() ^= mirror ? CellInvert : CellSpecial;
         RefreshRoom();
+        ShowCellLabels();
         Editor.Modified = true;
         CommitChange(before, mirror ? QStringLiteral("Toggle mirror") : QStringLiteral("Toggle special"));
         return true;
@@ -925,13 +934,18 @@ void Form1::ClearHistory() {
 
 int RunEditorWindow(int argc, char** argv) {
     QApplication app(argc, argv);
+    // What is left after Qt took its own options: at most the world file to open.
+    const QStringList args = QApplication::arguments();
+    if (args.size() > 2 || (args.size() == 2 && args.at(1).startsWith(QLatin1Char('-')))) {
+        std::fputs("usage: editor [WORLD]   (editor --help lists the commands for build scripts)\n", stderr);
+        return 2;
+    }
     MessageBoxPrompts prompts;
     QtFileDialogs dialogs;
     Form1 window(prompts, dialogs);
     prompts.SetParent(&window);
     dialogs.SetParent(&window);
     window.show();
-    const QStringList args = QApplication::arguments();
-    if (args.size() > 1) window.LoadWorldFile(QFile::encodeName(args.at(1)).toStdString());
+    if (args.size() == 2) window.LoadWorldFile(QFile::encodeName(args.at(1)).toStdString());
     return app.exec();
 }

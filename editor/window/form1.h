@@ -101,6 +101,7 @@ class Form1 : public QWidget {
     void RoomViewMouseMove(QPoint position);
     void RoomViewMousePress(QPoint position, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
     void RoomViewMouseRelease(QPoint position);
+    void ShowCellLabels(); // what the cell under the pointer holds
     bool RoomViewKeyPress(QKeyEvent* event);
     void MapPointer(QPoint position);
     bool PointerOverGrid() const;

@@ -17,7 +17,8 @@ class RoomCellDelegate : public QStyledItemDelegate {
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
         const QVariant background = index.data(Qt::BackgroundRole);
-        if (background.isValid()) painter->fillRect(option.rect, background.value<QBrush>());
+        painter->fillRect(option.rect,
+                          background.isValid() ? background.value<QBrush>() : option.palette.base());
         if (option.state & QStyle::State_Selected) {
             painter->save();
             painter->setPen(QPen(QColor(0, 0, 0), 2));

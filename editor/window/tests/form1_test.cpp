@@ -339,8 +339,6 @@ TEST_F(Form1Test, LeftClickPlacesTheChosenTileWithTheTickedFlags) {
         ClickRoom({240, 88});
         EXPECT_EQ(Cell(0, 0), c.stored);
         EXPECT_TRUE(Editor.Modified);
-        SendMouseMove(W().RoomPic, {0, 0});
-        SendMouseMove(W().RoomPic, {240, 88});
         EXPECT_EQ(W().LabelCoord->text(), "Tile (x,y,z): (0,0,0)");
         const QString name = QString::fromStdString(Tiles.ListaTiles[c.tile]);
         EXPECT_EQ(W().LabelTileCode->text(),
@@ -574,6 +572,10 @@ struct RoomDropCase {
     bool destinationTakesSource;
 };
 
+void PrintTo(const RoomDropCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class RoomDropTest : public Form1Test, public ::testing::WithParamInterface<RoomDropCase> {};
 
 TEST_P(RoomDropTest, DraggingARoomOntoAnotherMovesOrCopiesIt) {
@@ -718,6 +720,10 @@ struct QuitCase {
     bool saved;
 };
 
+void PrintTo(const QuitCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class QuitTest : public Form1Test, public ::testing::WithParamInterface<QuitCase> {};
 
 TEST_P(QuitTest, SaveBeforeQuittingAnswers) {
@@ -846,6 +852,10 @@ struct UndoCase {
     std::function<void(Form1Test&)> prepare;
     std::function<void(Form1Test&)> change;
 };
+
+void PrintTo(const UndoCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class UndoTest : public Form1Test, public ::testing::WithParamInterface<UndoCase> {
   public:
