@@ -99,14 +99,15 @@ QComboBox* MakeInkBox(const char* toolTip, QWidget* parent) {
     return box;
 }
 
-// A whole number in the layer box; text that is no number reads as layer 0, and a number too long for
-// an int counts as above 3.
-std::optional<long long> LayerBoxNumber(const QString& text) {
-    if (text.isEmpty() || text.size() > 9)
-        return text.isEmpty() ? std::nullopt : std::optional<long long>(99);
+// The layer box's number: nothing for an empty box or text that is not a whole number (the box takes only
+// digits); a number too long for an int counts as above the top layer.
+std::optional<int> LayerBoxNumber(const QString& text) {
+    if (text.isEmpty()) return std::nullopt;
+    for (const QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return std::nullopt;
     bool ok = false;
-    const long long value = text.toLongLong(&ok);
-    return ok ? std::optional<long long>(value) : std::nullopt;
+    const int value = text.toInt(&ok);
+    return ok ? value : RoomLayers;
 }
 
 bool IsUndoKey(const QKeyEvent* event) {
@@ -297,7 +298,7 @@ void Form1::BuildControls() {
     buttons->addWidget(GenerateMap, 1, 1);
     buttons->addWidget(ChangeTiles, 2, 0);
     buttons->addWidget(ReloadTilesBtn, 2, 1);
-    buttons->addWidget(TileUsage, 3, 1);
+    buttons->addWidget(TileUsage, 3, 0);
 
     // Three columns: the room with its layer and flags, the tiles with the room's look, the world.
     auto* left = new QVBoxLayout;
@@ -451,8 +452,8 @@ bool Form1::PointerOverGrid() const {
 }
 
 int Form1::CurrentLayer() const {
-    const std::optional<long long> number = LayerBoxNumber(LayerNumCtrl->text());
-    return number && *number >= 0 && *number < RoomLayers ? static_cast<int>(*number) : 0;
+    const std::optional<int> number = LayerBoxNumber(LayerNumCtrl->text());
+    return number && *number < RoomLayers ? *number : 0;
 }
 
 std::uint8_t& Form1::CellUnderPointer() {
@@ -593,7 +594,7 @@ bool Form1::RoomViewKeyPress(QKeyEvent* event) {
 }
 
 void Form1::LayerTextChanged() {
-    const std::optional<long long> number = LayerBoxNumber(LayerNumCtrl->text());
+    const std::optional<int> number = LayerBoxNumber(LayerNumCtrl->text());
     if (number && *number > RoomLayers - 1) {
         prompts_.Tell(InvalidLayerText, Icon::None);
         LayerNumCtrl->setText(QStringLiteral("0"));

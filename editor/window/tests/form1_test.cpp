@@ -458,6 +458,13 @@ TEST_F(Form1Test, LayerBoxRefusesNumbersAbove3AndFollowsTheScrollBar) {
     EXPECT_EQ(W().LayerNumCtrl->text(), "3");
     W().LayerScroll->setValue(1);
     EXPECT_EQ(W().LayerNumCtrl->text(), "1");
+    // Letters and signs cannot be typed; an emptied box is layer 0, which the scroll bar writes back.
+    QTest::keyClicks(W().LayerNumCtrl, "x-");
+    EXPECT_EQ(W().LayerNumCtrl->text(), "1");
+    W().LayerNumCtrl->selectAll();
+    QTest::keyClick(W().LayerNumCtrl, Qt::Key_Backspace);
+    EXPECT_EQ(W().LayerNumCtrl->text(), "0");
+    EXPECT_EQ(W().LayerScroll->value(), 0);
     EXPECT_EQ(prompts_.Messages.size(), 1u);
 }
 
@@ -498,6 +505,46 @@ TEST_F(Form1Test, InksAndNameBelongToTheRoomAndAreRedrawn) {
     EXPECT_EQ(W().RoomNameText->text(), "Hall");
     EXPECT_EQ(W().RoomColorCtrl->currentText(), "Cyan");
     EXPECT_EQ(Rooms[0].InkEven, 6);
+}
+
+TEST_F(Form1Test, DisplayOptionsRedrawTheRoom) {
+    CreateRoomAt(0);
+    W().Special->setChecked(true);
+    PlaceTile(0, 4, 4); // an invisible wall
+    ASSERT_EQ(Cell(4, 4), InvisibleWall);
+    auto count = [](QRgb colour) {
+        int n = 0;
+        for (int y = 0; y < ::PictureTmp.height(); ++y)
+            for (int x = 0; x < ::PictureTmp.width(); ++x) n += ::PictureTmp.pixel(x, y) == colour;
+        return n;
+    };
+    W().GridOnCtrl->setChecked(false);
+    EXPECT_FALSE(Editor.GridOn);
+    EXPECT_EQ(count(OricPalette[0]), FrameWidth * FrameHeight) << "no grid, the wall unseen";
+    W().ShowEmptySpCtrl->setChecked(true);
+    EXPECT_TRUE(Editor.ShowEmptySpecial);
+    const int withWall = count(OricPalette[0]);
+    EXPECT_LT(withWall, FrameWidth * FrameHeight);
+    W().Showwalkability->setChecked(true);
+    EXPECT_TRUE(Editor.Showwalkability);
+    EXPECT_NE(count(OricPalette[0]), withWall) << "the non-walkable marker replaces the tile";
+    W().GridOnCtrl->setChecked(true);
+    EXPECT_LT(count(OricPalette[0]), withWall);
+}
+
+TEST_F(Form1Test, ChoosingATileShowsItsPictureAndMask) {
+    ChooseTile(3);
+    EXPECT_EQ(Editor.SelectedTile, 3);
+    ASSERT_FALSE(W().Graphic->pixmap().isNull());
+    ASSERT_FALSE(W().Mask->pixmap().isNull());
+    const QImage picture = W().Graphic->pixmap().toImage();
+    EXPECT_EQ(picture.size(), Tiles.Tilepics[3].size() * 2);
+    // The mask is shown as its file holds it: white over the tile.
+    const QImage mask = W().Mask->pixmap().toImage();
+    EXPECT_EQ(mask.pixel(mask.width() / 2, mask.height() - 2) & 0xFFFFFF, 0xFFFFFFu);
+    ChooseTile(0);
+    EXPECT_EQ(Editor.SelectedTile, 0);
+    EXPECT_EQ(W().Graphic->pixmap().toImage(), picture) << "the empty tile leaves the previews";
 }
 
 // ---- World map
