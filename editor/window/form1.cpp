@@ -697,32 +697,21 @@ void Form1::ShowCurrentRoom() {
     const QString number = QString::number(Editor.CurrentRoom);
     LabelRoom->setText(QStringLiteral("Room number: ") + number);
     Frame1->setTitle(QStringLiteral("Map of room number: ") + number);
-    if (Rooms[Editor.CurrentRoom].Used) {
-        LabelNoRoom->hide();
-        const std::string& name = Rooms[Editor.CurrentRoom].Name;
-        RoomNameText->setText(name.empty() ? QString::fromLatin1(NewRoomName) : FromEditorText(name));
-        RoomNameText->setEnabled(true);
-    } else {
-        LabelNoRoom->show();
-        RoomNameText->setText(QString::fromLatin1(NewRoomName));
-        RoomNameText->setEnabled(false);
-    }
+    if (!Rooms[Editor.CurrentRoom].Used) RoomNameText->setText(QString::fromLatin1(NewRoomName));
     LoadRoomToEditor(Editor.CurrentRoom);
     ShowInks();
-    RefreshRoom();
+    RefreshRoom(); // also shows or hides the not-created label and the room's name
 }
 
 void Form1::CreateCurrentRoom() {
     const std::uint8_t room = Editor.CurrentRoom;
     const WorldSnapshot before = BeginChange({room});
     CreateRoom(room);
-    LabelNoRoom->hide();
     WorldMapCtrl->PaintCell(room, RoomExistsColour);
     Rooms[room].Name = NewRoomName;
-    RoomNameText->setEnabled(true);
     ShowInks();
     Editor.Modified = true;
-    RefreshRoom(); // the inks went back to white
+    RefreshRoom(); // the inks went back to white; the name box is enabled and the label hidden
     CommitChange(before, QStringLiteral("Create room"));
 }
 
@@ -795,20 +784,19 @@ void Form1::LoadWorldFile(const std::string& path) {
 bool Form1::SaveWorldCommand() {
     // Without a file name yet (no world was loaded), saving asks for one.
     if (Editor.Worldfilename.empty()) return SaveAsCommand();
-    StoreEditorRoom(Editor.CurrentRoom);
-    if (!SaveWorld(Editor.Worldfilename, prompts_)) return false;
-    Editor.Modified = false;
-    History->setClean();
-    return true;
+    return SaveWorldTo(Editor.Worldfilename);
 }
 
 bool Form1::SaveAsCommand() {
     const std::optional<std::string> path = dialogs_.Choose(WorldFileRequest(
         FileDialogRequest::Mode::Save, QStringLiteral("Save World As"), Editor.Worldfilename));
-    if (!path) return false;
+    return path && SaveWorldTo(*path);
+}
+
+bool Form1::SaveWorldTo(const std::string& path) {
     StoreEditorRoom(Editor.CurrentRoom);
-    if (!SaveWorld(*path, prompts_)) return false;
-    Editor.Worldfilename = *path;
+    if (!SaveWorld(path, prompts_)) return false; // told; the world stays modified under its old name
+    Editor.Worldfilename = path;
     Editor.Modified = false;
     History->setClean();
     return true;

@@ -131,6 +131,7 @@ class Form1 : public QWidget {
     void LoadWorldCommand();
     bool SaveWorldCommand();
     bool SaveAsCommand();
+    bool SaveWorldTo(const std::string& path);
     void ChangeTilesCommand();
     void ReloadTilesCommand();
     void GenerateMapCommand();

@@ -816,11 +816,17 @@ TEST_F(Form1Test, QuittingAfterSaveAsOrWithoutChangesAsksNothing) {
     EXPECT_TRUE(prompts_.Questions.empty());
 }
 
-TEST_F(Form1Test, YesWithoutAWorldAndACancelledDialogKeepsTheWindowOpen) {
+TEST_F(Form1Test, ASaveThatDidNotHappenKeepsTheWindowOpen) {
     CreateRoomAt(0);
     prompts_.Answers = {Answer::Yes};
     dialogs_.Choices = {std::nullopt};
-    EXPECT_FALSE(W().close());
+    EXPECT_FALSE(W().close()) << "Save As cancelled";
+    prompts_.Answers = {Answer::Yes};
+    dialogs_.Choices = {work_.File("no/such/folder/world.txt")};
+    EXPECT_FALSE(W().close()) << "the save failed";
+    EXPECT_EQ(prompts_.Messages.size(), 1u);
+    EXPECT_TRUE(Editor.Modified);
+    EXPECT_TRUE(Editor.Worldfilename.empty());
     EXPECT_TRUE(Rooms[0].Used);
 }
 
