@@ -294,6 +294,18 @@ TEST_F(Form1Test, StartUpReadsTheTileSetAndShowsTheGridOverRoom0) {
     EXPECT_GT(white, 100);
 }
 
+TEST_F(Form1Test, StartUpTellsOfMissingFilesGridFirstAndGoesOn) {
+    fs::remove(program_.File("rejilla.bmp"));
+    fs::remove(program_.File("blocknw.bmp"));
+    prompts_.Messages.clear();
+    Restart();
+    ASSERT_EQ(prompts_.Messages.size(), 2u);
+    EXPECT_EQ(prompts_.Messages[0], "Couldn't find the  file.\\rejilla.bmp");
+    EXPECT_EQ(prompts_.Messages[1], "Couldn't find the  file.");
+    EXPECT_EQ(W().ListaTiles->count(), 1) << "without the marker the description is not read";
+    EXPECT_EQ(W().RoomColorCtrl->count(), 8);
+}
+
 TEST(RoomPointerTest, PointerMapsBackToTheCellItIsOver) {
     struct Case {
         int px, py, x, y;
