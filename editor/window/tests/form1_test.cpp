@@ -1,0 +1,1050 @@
+// The main window driven through its widgets: room editing, the world map, the commands, the history.
+
+#include "window_test_support.h"
+
+#include "graphics/room_render.h"
+#include "graphics/tile_set.h"
+#include "window/form1.h"
+#include "window/room_pointer.h"
+#include "window/room_view.h"
+#include "window/world_history.h"
+#include "window/world_map_grid.h"
+#include "world/file_access.h"
+#include "world/world_funcs.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QUndoStack>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* QuitQuestion = "World has been modified. Save before quitting?";
+
+// Room-view pixel at the middle of cell (x, y)'s hit area.
+QPoint CellPoint(int x, int y) {
+    return {240 + 24 * (x - y), 88 + 12 * (x + y)};
+}
+
+bool SameRoom(const Room& a, const Room& b) {
+    return a.Used == b.Used && a.Name == b.Name && a.InkEven == b.InkEven && a.InkOdd == b.InkOdd &&
+           a.Cells == b.Cells;
+}
+
+// The world as the user sees it: every record, with the room being edited as the edit buffer holds it.
+struct WorldView {
+    std::vector<Room> Rooms;
+    std::uint8_t CurrentRoom;
+    bool operator==(const WorldView& other) const {
+        if (CurrentRoom != other.CurrentRoom) return false;
+        for (std::size_t i = 0; i < Rooms.size(); ++i)
+            if (!SameRoom(Rooms[i], other.Rooms[i])) return false;
+        return true;
+    }
+};
+
+WorldView SeenWorld() {
+    WorldView view{{}, Editor.CurrentRoom};
+    for (int n = 0; n < RoomCount; ++n) view.Rooms.push_back(EffectiveRoom(static_cast<std::uint8_t>(n)));
+    return view;
+}
+
+class Form1Test : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fs::copy(EDITOR_DATA_DIR, program_.Path(), fs::copy_options::recursive);
+        SetProgramFolder(program_.Path());
+        previousFolder_ = fs::current_path();
+        fs::current_path(work_.Path()); // the tile-usage report goes to the working folder
+        Restart();
+    }
+
+    // A new window over a new, empty world, shown and active.
+    void Restart() {
+        window_.reset();
+        window_ = std::make_unique<Form1>(prompts_, dialogs_);
+        window_->show();
+        QApplication::setActiveWindow(window_.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    }
+
+    void TearDown() override {
+        window_.reset();
+        fs::current_path(previousFolder_);
+    }
+
+    Form1& W() { return *window_; }
+
+    void ClickRoom(QPoint position, Qt::MouseButton button = Qt::LeftButton,
+                   Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        SendMousePress(W().RoomPic, position, button, modifiers);
+        SendMouseRelease(W().RoomPic, position, button, modifiers);
+    }
+
+    void DragInRoom(QPoint from, QPoint to, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        SendMouseMove(W().RoomPic, from);
+        SendMousePress(W().RoomPic, from, Qt::LeftButton, modifiers);
+        SendMouseMove(W().RoomPic, to, Qt::LeftButton, modifiers);
+        SendMouseRelease(W().RoomPic, to, Qt::LeftButton, modifiers);
+    }
+
+    QPoint MapCell(int room) {
+        const QModelIndex index = W().WorldMapCtrl->model()->index(room / WorldMapSide, room % WorldMapSide);
+        return W().WorldMapCtrl->visualRect(index).center();
+    }
+
+    void SelectRoom(int room) {
+        SendMousePress(W().WorldMapCtrl->viewport(), MapCell(room));
+        SendMouseRelease(W().WorldMapCtrl->viewport(), MapCell(room));
+    }
+
+    void CreateRoomAt(int room) {
+        SelectRoom(room);
+        SendMouseDoubleClick(W().WorldMapCtrl->viewport(), MapCell(room));
+    }
+
+    void DragRoom(int from, int to, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* viewport = W().WorldMapCtrl->viewport();
+        SendMousePress(viewport, MapCell(from));
+        SendMouseMove(viewport, MapCell(to), Qt::LeftButton, modifiers);
+        SendMouseRelease(viewport, MapCell(to));
+    }
+
+    void ChooseTile(int code) { W().ListaTiles->setCurrentRow(code); }
+
+    void PlaceTile(int code, int x, int y) {
+        ChooseTile(code);
+        ClickRoom(CellPoint(x, y));
+    }
+
+    static std::uint8_t Cell(int x, int y, int layer = 0) { return EditCells[CellIndex(x, y, layer)]; }
+
+    void PressKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(widget, key, modifiers);
+    }
+
+    void Undo() { PressKey(window_.get(), Qt::Key_Z, Qt::ControlModifier); }
+
+    TempFolder program_;
+    TempFolder work_;
+    fs::path previousFolder_;
+    ScriptedPrompts prompts_;
+    ScriptedDialogs dialogs_;
+    std::unique_ptr<Form1> window_;
+};
+
+// ---- Controls and start-up
+
+TEST_F(Form1Test, ControlsCarryTheirCaptionsTextsAndToolTips) {
+    struct Expected {
+        QWidget* widget;
+        QString text;
+        QString toolTip;
+    };
+    auto textOf = [](QWidget* widget) -> QString {
+        if (auto* label = qobject_cast<QLabel*>(widget)) return label->text();
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) return button->text();
+        if (auto* edit = qobject_cast<QLineEdit*>(widget)) return edit->text();
+        if (auto* box = qobject_cast<QGroupBox*>(widget)) return box->title();
+        if (auto* combo = qobject_cast<QComboBox*>(widget)) return combo->currentText();
+        return {};
+    };
+    const std::vector<Expected> table = {
+        {W().Frame1, "Room", ""},
+        {W().LabelCoord, "Outside map", ""},
+        {W().LabelTileCode, "Tile: --", ""},
+        {W().LabelNoRoom, "This Room Has Not  Been Created Yet", ""},
+        {W().LayerFrame, " Layer", ""},
+        {W().LayerNumCtrl, "0", "Selects current layer heigth"},
+        {W().TileOptionsFrame, "Tile Options", ""},
+        {W().Special, "Set Block as Special", "Sets the SPECIAL flag for the currently selected tile"},
+        {W().Inverted, "Mirror Block",
+         "Sets the INVERT flag for the currently selected tile, so it is drawn mirrored"},
+        {W().ArrangeTilesCheck, "Arrange Tiles", ""},
+        {W().RoomTypeFrame, "Room Type", ""},
+        {W().RoomColorCtrl, "White", "Sets the ink color for even lines"},
+        {W().RoomSizeCtrl, "White", "Sets the ink color for odd lines"},
+        {W().RoomNameText, "[No Name]", "The name of this room"},
+        {W().DisplayFrame, "Display Options", ""},
+        {W().GridOnCtrl, "Show Grid", "Shows isometric grid"},
+        {W().ShowEmptySpCtrl, "Show Invisible Blocks",
+         "Shows blocks with tile code 0 which have been marked as SPECIAL (so they are not walkable)"},
+        {W().Showwalkability, "Show non-walkable areas", "Shows isometric grid"},
+        {W().WorldMapFrame, "World Map", ""},
+        {W().WorldMapCtrl, "", "Map of the World"},
+        {W().LabelRoom, "Room number: 0", ""},
+        {W().ListaTiles, "", "List of currently available tiles"},
+        {W().Graphic, "", "Shows currently selected tile picture"},
+        {W().Mask, "", "Shows currently selected tile mask"},
+        {W().LoadWorldBtn, "Load World...", "Loads a world from a file"},
+        {W().SaveWorldBtn, "Save World", "Saves your work"},
+        {W().SaveAsBtn, "Save World As...", "Saves your work with a different name"},
+        {W().ChangeTiles, "Change tileset...", ""},
+        {W().ReloadTilesBtn, "Reload Tileset", ""},
+        {W().GenerateMap, "Generate Map...", "Loads a world from a file"},
+        {W().TileUsage, "Save Tile Usage", ""},
+    };
+    for (const Expected& e : table) {
+        SCOPED_TRACE(e.widget->metaObject()->className() + std::string(" ") + e.text.toStdString());
+        EXPECT_EQ(textOf(e.widget), e.text);
+        EXPECT_EQ(e.widget->toolTip(), e.toolTip);
+    }
+    EXPECT_EQ(W().windowTitle(), "ORVEL Map Editor");
+    EXPECT_EQ(W().TabTiles->tabText(0), "Tile set");
+    EXPECT_EQ(W().TabTiles->tabText(1), "Chars");
+    EXPECT_EQ(W().ListNPCs->count(), 0);
+    const QStringList inks = {"Black", "Red", "Green", "Yellow", "Blue", "Magenta", "Cyan", "White"};
+    for (QComboBox* box : {W().RoomColorCtrl, W().RoomSizeCtrl}) {
+        ASSERT_EQ(box->count(), inks.size());
+        for (int i = 0; i < box->count(); ++i) EXPECT_EQ(box->itemText(i), inks[i]);
+    }
+    EXPECT_EQ(W().RoomPic->size(), QSize(480, 400));
+    EXPECT_EQ(W().ImgTileSel->size(), QSize(48, 24));
+    EXPECT_EQ(W().ImgTileShadow->size(), QSize(48, 24));
+    EXPECT_EQ(W().WorldMapCtrl->rowCount(), 16);
+    EXPECT_EQ(W().WorldMapCtrl->columnCount(), 16);
+    EXPECT_EQ(W().LayerScroll->minimum(), 0);
+    EXPECT_EQ(W().LayerScroll->maximum(), 3);
+    for (QPushButton* enabled :
+         {W().LoadWorldBtn, W().ChangeTiles, W().ReloadTilesBtn, W().GenerateMap, W().TileUsage})
+        EXPECT_TRUE(enabled->isEnabled()) << enabled->text().toStdString();
+    EXPECT_FALSE(W().SaveWorldBtn->isEnabled());
+    EXPECT_FALSE(W().SaveAsBtn->isEnabled());
+}
+
+TEST_F(Form1Test, EverythingIsVisibleAtOnceOnA1280By800Screen) {
+    const QSize needed = W().sizeHint().expandedTo(W().minimumSizeHint());
+    EXPECT_LE(needed.width(), 1280);
+    EXPECT_LE(needed.height(), 760); // leaves room for the title bar and a panel
+    W().resize(needed);
+    QApplication::processEvents();
+    const QRect window = W().rect();
+    for (QWidget* control : std::initializer_list<QWidget*>{W().Frame1,
+                                                            W().RoomPic,
+                                                            W().LabelCoord,
+                                                            W().LabelTileCode,
+                                                            W().TabTiles,
+                                                            W().ListaTiles,
+                                                            W().Graphic,
+                                                            W().Mask,
+                                                            W().LayerScroll,
+                                                            W().LayerNumCtrl,
+                                                            W().Special,
+                                                            W().Inverted,
+                                                            W().ArrangeTilesCheck,
+                                                            W().RoomColorCtrl,
+                                                            W().RoomSizeCtrl,
+                                                            W().RoomNameText,
+                                                            W().GridOnCtrl,
+                                                            W().ShowEmptySpCtrl,
+                                                            W().Showwalkability,
+                                                            W().WorldMapCtrl,
+                                                            W().LabelRoom,
+                                                            W().LoadWorldBtn,
+                                                            W().SaveWorldBtn,
+                                                            W().SaveAsBtn,
+                                                            W().ChangeTiles,
+                                                            W().ReloadTilesBtn,
+                                                            W().GenerateMap,
+                                                            W().TileUsage}) {
+        SCOPED_TRACE(control->metaObject()->className());
+        EXPECT_TRUE(control->isVisible());
+        const QRect area(control->mapTo(window_.get(), QPoint(0, 0)), control->size());
+        EXPECT_TRUE(window.contains(area))
+            << area.x() << "," << area.y() << " " << area.width() << "x" << area.height();
+    }
+    // The whole world map is shown without scrolling.
+    const QModelIndex last = W().WorldMapCtrl->model()->index(15, 15);
+    EXPECT_TRUE(W().WorldMapCtrl->viewport()->rect().contains(W().WorldMapCtrl->visualRect(last)));
+}
+
+TEST_F(Form1Test, StartUpReadsTheTileSetAndShowsTheGridOverRoom0) {
+    EXPECT_TRUE(prompts_.Messages.empty()) << prompts_.Messages.front();
+    ASSERT_GT(Tiles.ListaTiles.size(), 5u);
+    ASSERT_EQ(W().ListaTiles->count(), static_cast<int>(Tiles.ListaTiles.size()));
+    EXPECT_EQ(W().ListaTiles->item(0)->text(), "(Empty Tile)");
+    EXPECT_EQ(W().ListaTiles->item(1)->text().toStdString(), Tiles.ListaTiles[1]);
+    EXPECT_EQ(Editor.Tilesetfilename, ProgramFilePath("tileset.txt"));
+    EXPECT_TRUE(W().GridOnCtrl->isChecked());
+    EXPECT_FALSE(W().ShowEmptySpCtrl->isChecked());
+    EXPECT_TRUE(W().LabelNoRoom->isVisible());
+    EXPECT_FALSE(W().RoomNameText->isEnabled());
+    EXPECT_EQ(Editor.CurrentRoomColor, 7);
+    EXPECT_EQ(Editor.CurrentRoomSize, 7);
+    EXPECT_FALSE(Editor.Modified);
+    // The grid's white lines are in the room picture.
+    int white = 0;
+    for (int y = 0; y < ::RoomPic.height(); ++y)
+        for (int x = 0; x < ::RoomPic.width(); ++x) white += ::RoomPic.pixel(x, y) == 0xFFFFFFFFu;
+    EXPECT_GT(white, 100);
+}
+
+TEST_F(Form1Test, StartUpTellsOfMissingFilesGridFirstAndGoesOn) {
+    fs::remove(program_.File("rejilla.bmp"));
+    fs::remove(program_.File("blocknw.bmp"));
+    prompts_.Messages.clear();
+    Restart();
+    ASSERT_EQ(prompts_.Messages.size(), 2u);
+    EXPECT_EQ(prompts_.Messages[0], "Couldn't find the  file.\\rejilla.bmp");
+    EXPECT_EQ(prompts_.Messages[1], "Couldn't find the  file.");
+    EXPECT_EQ(W().ListaTiles->count(), 1) << "without the marker the description is not read";
+    EXPECT_EQ(W().RoomColorCtrl->count(), 8);
+}
+
+TEST(RoomPointerTest, PointerMapsBackToTheCellItIsOver) {
+    struct Case {
+        int px, py, x, y;
+    };
+    for (const Case& c :
+         std::vector<Case>{{240, 88, 0, 0}, {264, 100, 1, 0}, {216, 100, 0, 1}, {240, 304, 9, 9}}) {
+        const PointerCell cell = PointerToCell(c.px, c.py);
+        EXPECT_EQ(cell.X, c.x) << c.px << "," << c.py;
+        EXPECT_EQ(cell.Y, c.y) << c.px << "," << c.py;
+    }
+    EXPECT_FALSE(CellOnFloor(PointerToCell(0, 0).X, PointerToCell(0, 0).Y));
+    // Odd pixels lie half-way between two frame pixels and go to the even one.
+    EXPECT_EQ(HalveRoundingToEven(5), 2);
+    EXPECT_EQ(HalveRoundingToEven(7), 4);
+    for (int x = 0; x < RoomSide; ++x)
+        for (int y = 0; y < RoomSide; ++y) {
+            const PointerCell cell = PointerToCell(CellPoint(x, y).x(), CellPoint(x, y).y());
+            EXPECT_EQ(cell.X, x);
+            EXPECT_EQ(cell.Y, y);
+        }
+}
+
+// ---- Room editing
+
+TEST_F(Form1Test, LeftClickPlacesTheChosenTileWithTheTickedFlags) {
+    struct Case {
+        int tile;
+        bool mirror, special;
+        std::uint8_t stored;
+        const char* flagsText;
+    };
+    CreateRoomAt(0);
+    for (const Case& c : std::vector<Case>{{5, false, false, 0x05, ""},
+                                           {5, true, false, 0x45, " <M>"},
+                                           {5, false, true, 0x85, " <S>"},
+                                           {5, true, true, 0xC5, " <M> <S>"},
+                                           {0, false, true, 0x80, " <S>"}}) {
+        SCOPED_TRACE(int(c.stored));
+        ChooseTile(c.tile);
+        W().Inverted->setChecked(c.mirror);
+        W().Special->setChecked(c.special);
+        Editor.Modified = false;
+        ClickRoom({240, 88});
+        EXPECT_EQ(Cell(0, 0), c.stored);
+        EXPECT_TRUE(Editor.Modified);
+        EXPECT_EQ(W().LabelCoord->text(), "Tile (x,y,z): (0,0,0)");
+        const QString name = QString::fromStdString(Tiles.ListaTiles[c.tile]);
+        EXPECT_EQ(W().LabelTileCode->text(),
+                  "Tile: " + name + ", code: " + QString::number(c.tile) + QString::fromLatin1(c.flagsText));
+    }
+    ClickRoom({240, 88}, Qt::RightButton);
+    EXPECT_EQ(Cell(0, 0), 0);
+}
+
+TEST_F(Form1Test, ClickOutsideTheFloorChangesNothingButMarksTheWorldModified) {
+    CreateRoomAt(0);
+    Editor.Modified = false;
+    const RoomCells before = EditCells;
+    ClickRoom({2, 2});
+    EXPECT_EQ(EditCells, before);
+    EXPECT_TRUE(Editor.Modified);
+    SendMouseMove(W().RoomPic, {2, 2});
+    EXPECT_EQ(W().LabelCoord->text(), "Outside map");
+    EXPECT_EQ(W().LabelTileCode->text(), "Tile: --");
+    EXPECT_FALSE(W().ImgTileSel->isVisible());
+    EXPECT_EQ(W().History->count(), 1) << "only the creation of the room is a change";
+}
+
+TEST_F(Form1Test, ARoomThatDoesNotExistIgnoresTheMouse) {
+    ClickRoom({240, 88});
+    EXPECT_EQ(Cell(0, 0), 0);
+    EXPECT_FALSE(Editor.Modified);
+    SendMouseMove(W().RoomPic, {240, 88});
+    EXPECT_EQ(W().LabelCoord->text(), "Outside map");
+}
+
+TEST_F(Form1Test, ArrangeModeDragsBlocksCopyingOnlyWithCtrlAlone) {
+    struct Case {
+        Qt::KeyboardModifiers modifiers;
+        bool copies;
+    };
+    for (const Case& c : std::vector<Case>{{Qt::NoModifier, false},
+                                           {Qt::ControlModifier, true},
+                                           {Qt::ControlModifier | Qt::ShiftModifier, false}}) {
+        SCOPED_TRACE(int(c.modifiers));
+        Restart();
+        CreateRoomAt(0);
+        PlaceTile(4, 0, 0);
+        W().ArrangeTilesCheck->setChecked(true);
+        EXPECT_FALSE(W().ListaTiles->isEnabled());
+        Editor.Modified = false;
+        DragInRoom(CellPoint(0, 0), CellPoint(3, 2), c.modifiers);
+        EXPECT_EQ(Cell(3, 2), 4);
+        EXPECT_EQ(Cell(0, 0), c.copies ? 4 : 0);
+        EXPECT_TRUE(Editor.Modified);
+        EXPECT_FALSE(Editor.Dragging);
+    }
+}
+
+TEST_F(Form1Test, DroppingOnAnOccupiedCellOrOnItselfMovesNothingButModifies) {
+    CreateRoomAt(0);
+    PlaceTile(4, 0, 0);
+    PlaceTile(6, 1, 0);
+    W().ArrangeTilesCheck->setChecked(true);
+    for (QPoint target : {CellPoint(1, 0), CellPoint(0, 0)}) {
+        Editor.Modified = false;
+        SendMouseMove(W().RoomPic, CellPoint(0, 0));
+        SendMousePress(W().RoomPic, CellPoint(0, 0));
+        SendMouseMove(W().RoomPic, target, Qt::LeftButton);
+        EXPECT_EQ(W().RoomPic->cursor().shape(), Qt::ForbiddenCursor);
+        SendMouseRelease(W().RoomPic, target);
+        EXPECT_EQ(Cell(0, 0), 4);
+        EXPECT_EQ(Cell(1, 0), 6);
+        EXPECT_TRUE(Editor.Modified);
+    }
+    // A drop outside the floor ends the drag without a change.
+    Editor.Modified = false;
+    DragInRoom(CellPoint(0, 0), {2, 2});
+    EXPECT_FALSE(Editor.Dragging);
+    EXPECT_FALSE(Editor.Modified);
+    EXPECT_EQ(Cell(0, 0), 4);
+    // Picking up an empty cell starts no drag.
+    SendMousePress(W().RoomPic, CellPoint(5, 5));
+    EXPECT_FALSE(Editor.Dragging);
+    W().ArrangeTilesCheck->setChecked(false);
+    EXPECT_TRUE(W().ListaTiles->isEnabled());
+    EXPECT_TRUE(Editor.PlaceMode);
+}
+
+TEST_F(Form1Test, CtrlMAndCtrlSToggleTheFlagsOfTheCellUnderThePointer) {
+    CreateRoomAt(0);
+    PlaceTile(5, 2, 3);
+    SendMouseMove(W().RoomPic, CellPoint(2, 3));
+    PressKey(W().RoomPic, Qt::Key_M, Qt::ControlModifier);
+    EXPECT_EQ(Cell(2, 3), 0x45);
+    PressKey(W().RoomPic, Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(Cell(2, 3), 0x05) << "Ctrl+M twice restores the byte";
+    SendMouseMove(W().RoomPic, CellPoint(7, 7));
+    PressKey(W().RoomPic, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(Cell(7, 7), InvisibleWall);
+    PressKey(W().RoomPic, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(Cell(7, 7), 0);
+    // Outside the floor the keys do nothing.
+    SendMouseMove(W().RoomPic, {2, 2});
+    const RoomCells before = EditCells;
+    PressKey(W().RoomPic, Qt::Key_M, Qt::ControlModifier);
+    EXPECT_EQ(EditCells, before);
+}
+
+TEST_F(Form1Test, LayerBoxRefusesNumbersAbove3AndFollowsTheScrollBar) {
+    W().LayerNumCtrl->selectAll();
+    QTest::keyClicks(W().LayerNumCtrl, "4");
+    ASSERT_EQ(prompts_.Messages.size(), 1u);
+    EXPECT_EQ(prompts_.Messages[0], "Invalid value");
+    EXPECT_EQ(W().LayerNumCtrl->text(), "0");
+    EXPECT_EQ(W().LayerScroll->value(), 0);
+    W().LayerNumCtrl->selectAll();
+    QTest::keyClicks(W().LayerNumCtrl, "2");
+    EXPECT_EQ(W().LayerScroll->value(), 2);
+    W().LayerScroll->setValue(5);
+    EXPECT_EQ(W().LayerScroll->value(), 3);
+    EXPECT_EQ(W().LayerNumCtrl->text(), "3");
+    W().LayerScroll->setValue(1);
+    EXPECT_EQ(W().LayerNumCtrl->text(), "1");
+    // Letters and signs cannot be typed; an emptied box is layer 0, which the scroll bar writes back.
+    QTest::keyClicks(W().LayerNumCtrl, "x-");
+    EXPECT_EQ(W().LayerNumCtrl->text(), "1");
+    W().LayerNumCtrl->selectAll();
+    QTest::keyClick(W().LayerNumCtrl, Qt::Key_Backspace);
+    EXPECT_EQ(W().LayerNumCtrl->text(), "0");
+    EXPECT_EQ(W().LayerScroll->value(), 0);
+    EXPECT_EQ(prompts_.Messages.size(), 1u);
+}
+
+TEST_F(Form1Test, ClicksPlaceOnTheChosenLayerAndTheMarkerRisesAboveTheFloorMarker) {
+    CreateRoomAt(0);
+    W().LayerScroll->setValue(2);
+    ChooseTile(3);
+    SendMouseMove(W().RoomPic, CellPoint(4, 1));
+    ClickRoom(CellPoint(4, 1));
+    EXPECT_EQ(Cell(4, 1, 2), 3);
+    EXPECT_EQ(Cell(4, 1, 0), 0);
+    EXPECT_EQ(W().LabelCoord->text(), "Tile (x,y,z): (4,1,2)");
+    ASSERT_TRUE(W().ImgTileSel->isVisible());
+    ASSERT_TRUE(W().ImgTileShadow->isVisible());
+    const MarkPosition mark = CellMarkPosition(4, 1);
+    EXPECT_EQ(W().ImgTileShadow->pos(), QPoint(2 * mark.X, 2 * mark.Y));
+    EXPECT_EQ(W().ImgTileSel->pos(), QPoint(2 * mark.X, 2 * mark.Y - 32));
+    EXPECT_TRUE(W().RoomPic->hasFocus());
+}
+
+TEST_F(Form1Test, InksAndNameBelongToTheRoomAndAreRedrawn) {
+    CreateRoomAt(0);
+    Editor.Modified = false;
+    W().RoomColorCtrl->setFocus();
+    PressKey(W().RoomColorCtrl, Qt::Key_Up); // White to Cyan
+    EXPECT_EQ(Editor.CurrentRoomColor, 6);
+    EXPECT_TRUE(Editor.Modified);
+    EXPECT_EQ(::PictureTmp.pixel(0, 0), OricPalette[0]);
+    W().RoomNameText->setFocus();
+    W().RoomNameText->selectAll();
+    QTest::keyClicks(W().RoomNameText, "Hall");
+    EXPECT_EQ(Rooms[0].Name, "Hall");
+    SelectRoom(1);
+    EXPECT_EQ(W().RoomNameText->text(), "[No Name]");
+    EXPECT_FALSE(W().RoomNameText->isEnabled());
+    EXPECT_EQ(W().RoomColorCtrl->currentText(), "White");
+    SelectRoom(0);
+    EXPECT_EQ(W().RoomNameText->text(), "Hall");
+    EXPECT_EQ(W().RoomColorCtrl->currentText(), "Cyan");
+    EXPECT_EQ(Rooms[0].InkEven, 6);
+}
+
+TEST_F(Form1Test, DisplayOptionsRedrawTheRoom) {
+    CreateRoomAt(0);
+    W().Special->setChecked(true);
+    PlaceTile(0, 4, 4); // an invisible wall
+    ASSERT_EQ(Cell(4, 4), InvisibleWall);
+    auto count = [](QRgb colour) {
+        int n = 0;
+        for (int y = 0; y < ::PictureTmp.height(); ++y)
+            for (int x = 0; x < ::PictureTmp.width(); ++x) n += ::PictureTmp.pixel(x, y) == colour;
+        return n;
+    };
+    W().GridOnCtrl->setChecked(false);
+    EXPECT_FALSE(Editor.GridOn);
+    EXPECT_EQ(count(OricPalette[0]), FrameWidth * FrameHeight) << "no grid, the wall unseen";
+    W().ShowEmptySpCtrl->setChecked(true);
+    EXPECT_TRUE(Editor.ShowEmptySpecial);
+    const int withWall = count(OricPalette[0]);
+    EXPECT_LT(withWall, FrameWidth * FrameHeight);
+    W().Showwalkability->setChecked(true);
+    EXPECT_TRUE(Editor.Showwalkability);
+    EXPECT_NE(count(OricPalette[0]), withWall) << "the non-walkable marker replaces the tile";
+    W().GridOnCtrl->setChecked(true);
+    EXPECT_LT(count(OricPalette[0]), withWall);
+}
+
+TEST_F(Form1Test, ChoosingATileShowsItsPictureAndMask) {
+    ChooseTile(3);
+    EXPECT_EQ(Editor.SelectedTile, 3);
+    ASSERT_FALSE(W().Graphic->pixmap().isNull());
+    ASSERT_FALSE(W().Mask->pixmap().isNull());
+    const QImage picture = W().Graphic->pixmap().toImage();
+    EXPECT_EQ(picture.size(), Tiles.Tilepics[3].size() * 2);
+    // The mask is shown as its file holds it: white over the tile.
+    const QImage mask = W().Mask->pixmap().toImage();
+    EXPECT_EQ(mask.pixel(mask.width() / 2, mask.height() - 2) & 0xFFFFFF, 0xFFFFFFu);
+    ChooseTile(0);
+    EXPECT_EQ(Editor.SelectedTile, 0);
+    EXPECT_EQ(W().Graphic->pixmap().toImage(), picture) << "the empty tile leaves the previews";
+}
+
+// ---- World map
+
+TEST_F(Form1Test, SelectingRow2Column5MakesRoom37Current) {
+    SelectRoom(37);
+    EXPECT_EQ(Editor.CurrentRoom, 37);
+    EXPECT_EQ(W().LabelRoom->text(), "Room number: 37");
+    EXPECT_EQ(W().Frame1->title(), "Map of room number: 37");
+    EXPECT_EQ(W().WorldMapCtrl->currentRow(), 2);
+    EXPECT_EQ(W().WorldMapCtrl->currentColumn(), 5);
+}
+
+TEST_F(Form1Test, ArrowKeysInTheRoomViewStepTheWorldMapAndKeepTheFocus) {
+    CreateRoomAt(17);
+    W().RoomPic->setFocus();
+    SendMouseMove(W().RoomPic, CellPoint(1, 1));
+    PressKey(W().RoomPic, Qt::Key_Right);
+    EXPECT_EQ(Editor.CurrentRoom, 18);
+    PressKey(W().RoomPic, Qt::Key_Down);
+    EXPECT_EQ(Editor.CurrentRoom, 34);
+    PressKey(W().RoomPic, Qt::Key_Left);
+    PressKey(W().RoomPic, Qt::Key_Up);
+    EXPECT_EQ(Editor.CurrentRoom, 17);
+    EXPECT_TRUE(W().RoomPic->hasFocus());
+    // The map lost the focus to the room view: the current room carries the red mark.
+    EXPECT_EQ(W().WorldMapCtrl->CellColour(17), CurrentRoomMarkColour);
+    EXPECT_EQ(W().WorldMapCtrl->CellColour(18), NoRoomColour);
+}
+
+TEST_F(Form1Test, DoubleClickCreatesAndDeleteAsksBeforeRemoving) {
+    CreateRoomAt(0);
+    EXPECT_TRUE(Rooms[0].Used);
+    EXPECT_EQ(Rooms[0].Name, "[No Name]");
+    EXPECT_EQ(W().WorldMapCtrl->CellColour(0), RoomExistsColour);
+    EXPECT_FALSE(W().LabelNoRoom->isVisible());
+    EXPECT_TRUE(W().RoomNameText->isEnabled());
+    EXPECT_TRUE(Editor.Modified);
+    PlaceTile(2, 1, 1);
+
+    prompts_.Answers = {Answer::No};
+    PressKey(W().WorldMapCtrl, Qt::Key_Delete);
+    ASSERT_EQ(prompts_.Questions.size(), 1u);
+    EXPECT_EQ(prompts_.Questions[0].Text, "Room will be deleted. Continue?");
+    EXPECT_EQ(prompts_.Questions[0].Choices, Buttons::YesNo);
+    EXPECT_TRUE(Rooms[0].Used);
+    EXPECT_EQ(Cell(1, 1), 2);
+
+    prompts_.Answers = {Answer::Yes};
+    Editor.Modified = false;
+    PressKey(W().WorldMapCtrl, Qt::Key_Period, Qt::KeypadModifier);
+    EXPECT_FALSE(Rooms[0].Used);
+    EXPECT_EQ(W().WorldMapCtrl->CellColour(0), NoRoomColour);
+    EXPECT_TRUE(W().LabelNoRoom->isVisible());
+    EXPECT_EQ(Cell(1, 1), 0);
+    EXPECT_TRUE(Editor.Modified);
+
+    PressKey(W().WorldMapCtrl, Qt::Key_Delete); // no room, no question
+    EXPECT_EQ(prompts_.Questions.size(), 2u);
+
+    CreateRoomAt(0); // created again: empty, not the old content
+    EXPECT_EQ(Cell(1, 1), 0);
+    EXPECT_EQ(Rooms[0].Name, "[No Name]");
+}
+
+struct RoomDropCase {
+    const char* name;
+    Qt::KeyboardModifiers modifiers;
+    bool destinationUsed;
+    std::optional<Answer> answer;
+    bool sourceRemains;
+    bool destinationTakesSource;
+};
+
+void PrintTo(const RoomDropCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RoomDropTest : public Form1Test, public ::testing::WithParamInterface<RoomDropCase> {};
+
+TEST_P(RoomDropTest, DraggingARoomOntoAnotherMovesOrCopiesIt) {
+    const RoomDropCase& c = GetParam();
+    if (c.destinationUsed) {
+        CreateRoomAt(6);
+        PlaceTile(1, 9, 9);
+    }
+    CreateRoomAt(5);
+    PlaceTile(3, 4, 4);
+    W().RoomNameText->selectAll();
+    QTest::keyClicks(W().RoomNameText, "Cellar");
+    W().RoomColorCtrl->setFocus();
+    PressKey(W().RoomColorCtrl, Qt::Key_Up);
+    if (c.answer) prompts_.Answers = {*c.answer};
+    Editor.Modified = false;
+
+    DragRoom(5, 6, c.modifiers);
+
+    ASSERT_EQ(prompts_.Questions.size(), c.answer ? 1u : 0u);
+    if (c.answer) {
+        EXPECT_EQ(prompts_.Questions[0].Text, "Destination Room is used. Overwrite?");
+        EXPECT_EQ(prompts_.Questions[0].Title, "Warning");
+    }
+    EXPECT_EQ(Rooms[5].Used, c.sourceRemains);
+    EXPECT_EQ(W().WorldMapCtrl->CellColour(5), c.sourceRemains ? RoomExistsColour : NoRoomColour);
+    if (c.destinationTakesSource) {
+        EXPECT_EQ(Editor.CurrentRoom, 6);
+        EXPECT_TRUE(Rooms[6].Used);
+        EXPECT_EQ(Rooms[6].Name, "Cellar");
+        EXPECT_EQ(Rooms[6].InkEven, 6);
+        EXPECT_EQ(Cell(4, 4), 3);
+        EXPECT_EQ(Cell(9, 9), 0);
+        EXPECT_EQ(W().WorldMapCtrl->CellColour(6), RoomExistsColour);
+        EXPECT_TRUE(Editor.Modified);
+    } else {
+        EXPECT_EQ(Editor.CurrentRoom, 5);
+        EXPECT_EQ(Rooms[6].Cells[CellIndex(9, 9, 0)], 1);
+        EXPECT_FALSE(Editor.Modified);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RoomDropTest,
+    ::testing::Values(RoomDropCase{"MoveToEmpty", Qt::NoModifier, false, std::nullopt, false, true},
+                      RoomDropCase{"CopyWithCtrl", Qt::ControlModifier, false, std::nullopt, true, true},
+                      RoomDropCase{"CtrlShiftMoves", Qt::ControlModifier | Qt::ShiftModifier, false,
+                                   std::nullopt, false, true},
+                      RoomDropCase{"OverwriteYes", Qt::NoModifier, true, Answer::Yes, false, true},
+                      RoomDropCase{"OverwriteNo", Qt::NoModifier, true, Answer::No, true, false}),
+    [](const ::testing::TestParamInfo<RoomDropCase>& testInfo) { return std::string(testInfo.param.name); });
+
+TEST_F(Form1Test, DropsOntoItselfOrFromARoomThatDoesNotExistDoNothing) {
+    DragRoom(3, 4);
+    EXPECT_FALSE(Rooms[4].Used);
+    EXPECT_EQ(Editor.CurrentRoom, 3);
+    CreateRoomAt(3);
+    Editor.Modified = false;
+    DragRoom(3, 3);
+    EXPECT_FALSE(Editor.Modified);
+    EXPECT_TRUE(prompts_.Questions.empty());
+}
+
+// ---- Commands
+
+TEST_F(Form1Test, LoadingAWorldShowsItsRoomsAndEnablesSaving) {
+    const std::string world = program_.File("examples/castle.txt");
+    dialogs_.Choices = {world};
+    SendMousePress(W().LoadWorldBtn, {5, 5});
+    SendMouseRelease(W().LoadWorldBtn, {5, 5});
+    ASSERT_EQ(dialogs_.Requests.size(), 1u);
+    const FileDialogRequest& request = dialogs_.Requests[0];
+    EXPECT_EQ(request.DialogMode, FileDialogRequest::Mode::Open);
+    EXPECT_EQ(request.Filters, QStringList({"All Files (*.*)", "Text Files(*.txt)"}));
+    EXPECT_EQ(request.SelectedFilter, "Text Files(*.txt)");
+    EXPECT_TRUE(request.StartFile.empty());
+    EXPECT_TRUE(prompts_.Messages.empty());
+    EXPECT_EQ(Editor.Worldfilename, world);
+    EXPECT_TRUE(Rooms[0].Used);
+    EXPECT_EQ(Rooms[0].Name, "Entrance Hall");
+    EXPECT_EQ(W().WorldMapCtrl->CellColour(0), RoomExistsColour);
+    EXPECT_EQ(W().WorldMapCtrl->CellColour(2), NoRoomColour);
+    EXPECT_EQ(W().RoomColorCtrl->currentText(), "White");
+    EXPECT_EQ(W().RoomSizeCtrl->currentText(), "Cyan");
+    EXPECT_EQ(W().RoomNameText->text(), "Entrance Hall");
+    EXPECT_FALSE(W().LabelNoRoom->isVisible());
+    EXPECT_TRUE(W().SaveWorldBtn->isEnabled());
+    EXPECT_TRUE(W().SaveAsBtn->isEnabled());
+    EXPECT_FALSE(Editor.Modified);
+    EXPECT_TRUE(W().RoomPic->hasFocus());
+    EXPECT_EQ(Cell(0, 0), 6) << "wall_corner";
+
+    // Saving writes the world back unchanged.
+    W().SaveWorldBtn->click();
+    EXPECT_EQ(ReadWholeTextFile(world),
+              ReadWholeTextFile(std::string(EDITOR_DATA_DIR) + "/examples/castle.txt"));
+}
+
+TEST_F(Form1Test, AWorldThatCannotBeReadLeavesTheEditedWorldAlone) {
+    CreateRoomAt(0);
+    PlaceTile(2, 3, 3);
+    const WorldView before = SeenWorld();
+    const std::string broken = work_.File("broken.txt");
+    WriteTextFile(broken, "KAV 1.0\r\nROOM 0,7,7\r\n1,1,0,slab\r\nx,1,0,slab\r\nEND\r\n");
+    for (const std::string& path : {broken, work_.File("missing.txt")}) {
+        SCOPED_TRACE(path);
+        prompts_.Messages.clear();
+        W().LoadWorldFile(path);
+        EXPECT_TRUE(SeenWorld() == before);
+        ASSERT_EQ(prompts_.Messages.size(), 1u);
+        EXPECT_NE(prompts_.Messages[0].find("could not be read"), std::string::npos);
+        EXPECT_TRUE(Editor.Worldfilename.empty());
+        EXPECT_TRUE(Editor.Modified);
+    }
+}
+
+TEST_F(Form1Test, SaveAsWritesUnderTheChosenNameAndRemembersIt) {
+    W().LoadWorldFile(program_.File("examples/castle.txt"));
+    SelectRoom(1);
+    PlaceTile(3, 2, 2);
+    const std::string copy = work_.File("copy.txt");
+    dialogs_.Choices = {copy};
+    W().SaveAsBtn->click();
+    EXPECT_EQ(dialogs_.Requests.at(0).DialogMode, FileDialogRequest::Mode::Save);
+    EXPECT_EQ(dialogs_.Requests.at(0).StartFile, program_.File("examples/castle.txt"));
+    EXPECT_EQ(Editor.Worldfilename, copy);
+    EXPECT_FALSE(Editor.Modified);
+    const std::string text = ReadWholeTextFile(copy);
+    EXPECT_NE(text.find("ROOM 1,"), std::string::npos);
+    EXPECT_NE(text.find("2,2,0," + Tiles.ListaTiles[3] + "\r\n"), std::string::npos);
+    EXPECT_NE(ReadWholeTextFile(copy + ".lab").find("1 Store Room\r\n"), std::string::npos);
+    dialogs_.Choices = {std::nullopt}; // cancelled: nothing changes
+    W().SaveAsBtn->click();
+    EXPECT_EQ(Editor.Worldfilename, copy);
+}
+
+struct QuitCase {
+    const char* name;
+    bool worldLoaded;
+    Answer answer;
+    bool closes;
+    bool saved;
+};
+
+void PrintTo(const QuitCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class QuitTest : public Form1Test, public ::testing::WithParamInterface<QuitCase> {};
+
+TEST_P(QuitTest, SaveBeforeQuittingAnswers) {
+    const QuitCase& c = GetParam();
+    const std::string world = work_.File("world.txt");
+    if (c.worldLoaded) {
+        fs::copy_file(program_.File("examples/castle.txt"), world);
+        W().LoadWorldFile(world);
+        W().LayerScroll->setValue(3); // the castle's rooms are empty that high
+        PlaceTile(2, 5, 5);
+    } else {
+        CreateRoomAt(0);
+        PlaceTile(2, 5, 5);
+        dialogs_.Choices = {world}; // the Save As dialog asks where
+    }
+    prompts_.Answers = {c.answer};
+    EXPECT_EQ(W().close(), c.closes);
+    ASSERT_EQ(prompts_.Questions.size(), 1u);
+    EXPECT_EQ(prompts_.Questions[0].Text, QuitQuestion);
+    EXPECT_EQ(prompts_.Questions[0].Choices, Buttons::YesNoCancel);
+    const std::string original = ReadWholeTextFile(program_.File("examples/castle.txt"));
+    const bool saved = fs::exists(world) && ReadWholeTextFile(world) != original;
+    EXPECT_EQ(saved, c.saved);
+    EXPECT_EQ(dialogs_.Requests.size(), !c.worldLoaded && c.answer == Answer::Yes ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QuitTest,
+    ::testing::Values(QuitCase{"YesSaves", true, Answer::Yes, true, true},
+                      QuitCase{"NoDiscards", true, Answer::No, true, false},
+                      QuitCase{"CancelStays", true, Answer::Cancel, false, false},
+                      QuitCase{"YesWithoutWorldAsksForAName", false, Answer::Yes, true, true}),
+    [](const ::testing::TestParamInfo<QuitCase>& testInfo) { return std::string(testInfo.param.name); });
+
+TEST_F(Form1Test, QuittingAfterSaveAsOrWithoutChangesAsksNothing) {
+    EXPECT_TRUE(W().close());
+    Restart();
+    W().LoadWorldFile(program_.File("examples/castle.txt"));
+    PlaceTile(2, 5, 5);
+    dialogs_.Choices = {work_.File("saved.txt")};
+    W().SaveAsBtn->click();
+    EXPECT_TRUE(W().close());
+    EXPECT_TRUE(prompts_.Questions.empty());
+}
+
+TEST_F(Form1Test, ASaveThatDidNotHappenKeepsTheWindowOpen) {
+    CreateRoomAt(0);
+    prompts_.Answers = {Answer::Yes};
+    dialogs_.Choices = {std::nullopt};
+    EXPECT_FALSE(W().close()) << "Save As cancelled";
+    prompts_.Answers = {Answer::Yes};
+    dialogs_.Choices = {work_.File("no/such/folder/world.txt")};
+    EXPECT_FALSE(W().close()) << "the save failed";
+    EXPECT_EQ(prompts_.Messages.size(), 1u);
+    EXPECT_TRUE(Editor.Modified);
+    EXPECT_TRUE(Editor.Worldfilename.empty());
+    EXPECT_TRUE(Rooms[0].Used);
+}
+
+TEST_F(Form1Test, GenerateMapAsksForABitmapAndWritesIt) {
+    W().LoadWorldFile(program_.File("examples/castle.txt"));
+    dialogs_.Choices = {std::nullopt};
+    W().GenerateMap->click();
+    ASSERT_EQ(dialogs_.Requests.size(), 1u);
+    EXPECT_EQ(dialogs_.Requests[0].DialogMode, FileDialogRequest::Mode::Save);
+    EXPECT_EQ(dialogs_.Requests[0].StartFile, "map.bmp");
+    EXPECT_EQ(dialogs_.Requests[0].Filters, QStringList({"Bitmap files (*.bmp)"}));
+    const std::string map = work_.File("map.bmp");
+    dialogs_.Choices = {map};
+    const RoomCells room = EditCells;
+    W().GenerateMap->click();
+    QImage image(QString::fromStdString(map));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_GE(image.width(), 3960);
+    EXPECT_EQ(EditCells, room);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_FALSE(Editor.Modified);
+}
+
+TEST_F(Form1Test, SaveTileUsageWritesTheReportInTheWorkingFolder) {
+    CreateRoomAt(0);
+    PlaceTile(1, 0, 0);
+    W().Inverted->setChecked(true);
+    PlaceTile(1, 1, 0);
+    W().TileUsage->click();
+    const std::string report = ReadWholeTextFile(work_.File("tileusage.txt"));
+    EXPECT_EQ(report.substr(0, report.find("\r\n")), Tiles.ListaTiles[1] + " is used 2 times.");
+}
+
+TEST_F(Form1Test, ChangingAndReloadingTheTileSet) {
+    // A copy of the tile set with its first two tiles swapped.
+    const std::string description = ReadWholeTextFile(program_.File("tileset.txt"));
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < description.size();) {
+        const std::size_t end = description.find("\r\n", start);
+        lines.push_back(description.substr(start, end - start));
+        start = end == std::string::npos ? description.size() : end + 2;
+    }
+    std::swap(lines[1], lines[2]);
+    std::string swapped;
+    for (const std::string& line : lines) swapped += line + "\r\n";
+    const std::string swappedPath = program_.File("swapped.txt");
+    WriteTextFile(swappedPath, swapped);
+    const std::string first = Tiles.ListaTiles[1];
+
+    CreateRoomAt(0);
+    PlaceTile(1, 0, 0);
+    dialogs_.Choices = {swappedPath};
+    W().ChangeTiles->click();
+    EXPECT_EQ(dialogs_.Requests.at(0).StartFile, ProgramFilePath("tileset.txt"));
+    EXPECT_EQ(Editor.Tilesetfilename, swappedPath);
+    EXPECT_EQ(Cell(0, 0), 1) << "cells keep their codes";
+    EXPECT_EQ(Tiles.ListaTiles[2], first);
+    EXPECT_EQ(W().ListaTiles->item(2)->text().toStdString(), first);
+    EXPECT_EQ(W().History->count(), 0);
+    EXPECT_TRUE(Editor.Modified) << "changing the tile set is not a save";
+
+    // Reloading after the description changed keeps every cell on its tile by name.
+    PlaceTile(2, 1, 0); // the tile named `first`
+    WriteTextFile(swappedPath, description);
+    W().ReloadTilesBtn->click();
+    EXPECT_EQ(Tiles.ListaTiles[1], first);
+    EXPECT_EQ(Cell(1, 0), 1);
+    EXPECT_EQ(Cell(0, 0), 2);
+    EXPECT_TRUE(prompts_.Questions.empty());
+}
+
+// ---- History
+
+struct UndoCase {
+    const char* name;
+    std::function<void(Form1Test&)> prepare;
+    std::function<void(Form1Test&)> change;
+};
+
+void PrintTo(const UndoCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class UndoTest : public Form1Test, public ::testing::WithParamInterface<UndoCase> {
+  public:
+    using Form1Test::ChooseTile;
+    using Form1Test::ClickRoom;
+    using Form1Test::CreateRoomAt;
+    using Form1Test::DragInRoom;
+    using Form1Test::DragRoom;
+    using Form1Test::PlaceTile;
+    using Form1Test::PressKey;
+    using Form1Test::SelectRoom;
+    using Form1Test::W;
+    ScriptedPrompts& Prompts() { return prompts_; }
+};
+
+TEST_P(UndoTest, UndoAndRedoRestoreTheWorld) {
+    auto& self = static_cast<Form1Test&>(*this);
+    GetParam().prepare(self);
+    const WorldView before = SeenWorld();
+    const int steps = W().History->count();
+    GetParam().change(self);
+    const WorldView after = SeenWorld();
+    ASSERT_FALSE(after == before);
+    EXPECT_EQ(W().History->count(), steps + 1);
+
+    Undo();
+    EXPECT_TRUE(SeenWorld() == before);
+    PressKey(window_.get(), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_TRUE(SeenWorld() == after);
+    Undo();
+    PressKey(window_.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(SeenWorld() == after);
+    EXPECT_TRUE(Editor.Modified);
+}
+
+void PrepareRoom(Form1Test& t) {
+    static_cast<UndoTest&>(t).CreateRoomAt(5);
+    static_cast<UndoTest&>(t).PlaceTile(2, 3, 3);
+}
+
+void PrepareTwoRooms(Form1Test& t) {
+    auto& u = static_cast<UndoTest&>(t);
+    u.CreateRoomAt(6);
+    u.PlaceTile(1, 1, 1);
+    PrepareRoom(t);
+}
+
+UndoTest& U(Form1Test& t) {
+    return static_cast<UndoTest&>(t);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, UndoTest,
+    ::testing::Values(
+        UndoCase{"Place", PrepareRoom, [](Form1Test& fixture) { U(fixture).PlaceTile(4, 7, 2); }},
+        UndoCase{"Erase", PrepareRoom,
+                 [](Form1Test& fixture) { U(fixture).ClickRoom(CellPoint(3, 3), Qt::RightButton); }},
+        UndoCase{"Mirror", PrepareRoom,
+                 [](Form1Test& fixture) {
+                     SendMouseMove(U(fixture).W().RoomPic, CellPoint(3, 3));
+                     U(fixture).PressKey(U(fixture).W().RoomPic, Qt::Key_M, Qt::ControlModifier);
+                 }},
+        UndoCase{"Special", PrepareRoom,
+                 [](Form1Test& fixture) {
+                     SendMouseMove(U(fixture).W().RoomPic, CellPoint(3, 3));
+                     U(fixture).PressKey(U(fixture).W().RoomPic, Qt::Key_S, Qt::ControlModifier);
+                 }},
+        UndoCase{"Drag", PrepareRoom,
+                 [](Form1Test& fixture) {
+                     U(fixture).W().ArrangeTilesCheck->setChecked(true);
+                     U(fixture).DragInRoom(CellPoint(3, 3), CellPoint(8, 1));
+                 }},
+        UndoCase{"Ink", PrepareRoom,
+                 [](Form1Test& fixture) {
+                     U(fixture).W().RoomSizeCtrl->setFocus();
+                     U(fixture).PressKey(U(fixture).W().RoomSizeCtrl, Qt::Key_Home);
+                 }},
+        UndoCase{"NameTypedAsOneStep", PrepareRoom,
+                 [](Form1Test& fixture) {
+                     U(fixture).W().RoomNameText->setFocus();
+                     U(fixture).W().RoomNameText->selectAll();
+                     QTest::keyClicks(U(fixture).W().RoomNameText, "Attic");
+                 }},
+        UndoCase{"Create", [](Form1Test& fixture) { U(fixture).SelectRoom(9); },
+                 [](Form1Test& fixture) { U(fixture).CreateRoomAt(9); }},
+        UndoCase{"Delete", PrepareRoom,
+                 [](Form1Test& fixture) {
+                     U(fixture).Prompts().Answers = {Answer::Yes};
+                     U(fixture).PressKey(U(fixture).W().WorldMapCtrl, Qt::Key_Delete);
+                 }},
+        UndoCase{"MoveRoom", PrepareRoom, [](Form1Test& fixture) { U(fixture).DragRoom(5, 21); }},
+        UndoCase{"CopyRoom", PrepareRoom,
+                 [](Form1Test& fixture) { U(fixture).DragRoom(5, 21, Qt::ControlModifier); }},
+        UndoCase{"OverwriteRoom", PrepareTwoRooms,
+                 [](Form1Test& fixture) {
+                     U(fixture).Prompts().Answers = {Answer::Yes};
+                     U(fixture).DragRoom(5, 6);
+                 }}),
+    [](const ::testing::TestParamInfo<UndoCase>& testInfo) { return std::string(testInfo.param.name); });
+
+TEST_F(Form1Test, UndoReturnsToTheRoomOfTheChangeAndBackToTheSavedState) {
+    W().LoadWorldFile(program_.File("examples/castle.txt"));
+    EXPECT_EQ(W().History->count(), 0);
+    const std::uint8_t old = Cell(5, 5);
+    const int tile = old == 4 ? 3 : 4;
+    PlaceTile(tile, 5, 5);
+    SelectRoom(16);
+    EXPECT_TRUE(Editor.Modified);
+    Undo();
+    EXPECT_EQ(Editor.CurrentRoom, 0);
+    EXPECT_EQ(Cell(5, 5), old);
+    EXPECT_FALSE(Editor.Modified) << "back where the file was";
+    PressKey(window_.get(), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(Cell(5, 5), tile);
+    EXPECT_TRUE(Editor.Modified);
+    W().LoadWorldFile(program_.File("examples/castle.txt"));
+    EXPECT_EQ(W().History->count(), 0) << "a load clears the history";
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS(); // listing needs no display
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
