@@ -45,6 +45,7 @@ constexpr int PreviewSize = 96;      // the tile previews show tiles enlarged tw
 constexpr const char* NotCreatedText = "This Room Has Not  Been Created Yet";
 constexpr const char* InvalidLayerText = "Invalid value";
 constexpr const char* WorldFileFilter = "Text Files(*.txt)";
+constexpr const char* LoadQuestion = "World has been modified. Save before loading another?";
 
 QStringList WorldFileFilters() {
     return {QStringLiteral("All Files (*.*)"), QString::fromLatin1(WorldFileFilter)};
@@ -752,6 +753,17 @@ void Form1::RoomDropped(int row, int column) {
 // ---- Commands
 
 void Form1::LoadWorldCommand() {
+    // Loading replaces the world and clears the undo history, so unsaved work is offered a save
+    // first, as quitting does.
+    if (Editor.Modified) {
+        switch (prompts_.Ask(LoadQuestion, Buttons::YesNoCancel, Icon::None, {})) {
+        case Answer::Yes:
+            if (!SaveWorldCommand()) return;
+            break;
+        case Answer::No: break;
+        default: return;
+        }
+    }
     const std::optional<std::string> path = dialogs_.Choose(
         WorldFileRequest(FileDialogRequest::Mode::Open, QStringLiteral("Load World"), Editor.Worldfilename));
     if (path) LoadWorldFile(*path);

@@ -817,6 +817,50 @@ INSTANTIATE_TEST_SUITE_P(
                       QuitCase{"YesWithoutWorldAsksForAName", false, Answer::Yes, true, true}),
     [](const ::testing::TestParamInfo<QuitCase>& testInfo) { return std::string(testInfo.param.name); });
 
+struct LoadCase {
+    const char* name;
+    Answer answer;
+    bool saved;  // the modified world was written first
+    bool loaded; // the chosen world replaced it
+};
+
+// Loading over unsaved work asks first, as quitting does: Yes saves, No discards, Cancel keeps
+// the world and opens no dialog.
+TEST_F(Form1Test, LoadingOverUnsavedWorkOffersASave) {
+    const LoadCase cases[] = {
+        {"Yes", Answer::Yes, true, true},
+        {"No", Answer::No, false, true},
+        {"Cancel", Answer::Cancel, false, false},
+    };
+    for (const LoadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        const std::string world = work_.File(std::string("world-") + c.name + ".txt");
+        fs::copy_file(program_.File("examples/castle.txt"), world, fs::copy_options::overwrite_existing);
+        W().LoadWorldFile(world);
+        W().LayerScroll->setValue(3);
+        PlaceTile(2, 5, 5);
+        const std::string original = ReadWholeTextFile(world);
+        prompts_.Questions.clear();
+        prompts_.Answers = {c.answer};
+        dialogs_.Requests.clear();
+        dialogs_.Choices = {program_.File("examples/castle.txt")};
+        W().LoadWorldBtn->click();
+        ASSERT_EQ(prompts_.Questions.size(), 1u);
+        EXPECT_EQ(prompts_.Questions[0].Text, "World has been modified. Save before loading another?");
+        EXPECT_EQ(prompts_.Questions[0].Choices, Buttons::YesNoCancel);
+        EXPECT_EQ(ReadWholeTextFile(world) != original, c.saved);
+        EXPECT_EQ(dialogs_.Requests.size(), c.loaded ? 1u : 0u);
+        EXPECT_EQ(Editor.Modified, !c.loaded);
+    }
+    Restart();
+    W().LoadWorldFile(program_.File("examples/castle.txt"));
+    prompts_.Questions.clear();
+    dialogs_.Choices = {std::nullopt};
+    W().LoadWorldBtn->click();
+    EXPECT_TRUE(prompts_.Questions.empty()) << "nothing to lose, nothing asked";
+}
+
 TEST_F(Form1Test, QuittingAfterSaveAsOrWithoutChangesAsksNothing) {
     EXPECT_TRUE(W().close());
     Restart();
