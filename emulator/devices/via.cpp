@@ -56,6 +56,14 @@ uint16_t T1Latch() {
     return static_cast<uint16_t>(Image(6) | (Image(7) << 8));
 }
 
+// The period of T1 is its latch in cycles. A latch of 0 would make every scheduler slice
+// 0 cycles long and reload the timer for ever without a cycle passing: the frame event, and
+// with it the host's input and quitting, would never come again. It counts as 1 cycle.
+uint32_t T1Period() {
+    const uint16_t latch = T1Latch();
+    return latch == 0 ? 1 : latch;
+}
+
 // The line follows IFR AND IER; the word is only written when the line actually changes.
 void UpdateIrq() {
     const bool want = (Ifr() & Ier() & 0x7F) != 0;
@@ -131,7 +139,7 @@ void ViaWrite(uint16_t address, uint8_t v) {
         SyncCountdowns();
         Image(7) = v;
         ClearFlags(FlagT1);
-        ViaState.T1Countdown = T1Latch();
+        ViaState.T1Countdown = T1Period();
         ViaState.T1Armed = 1;
         ChooseNextEvent();
         break;
@@ -185,7 +193,7 @@ uint8_t ViaRead(uint16_t address) {
 
 void ViaTimer1Expired() {
     // The timer reloads at every time-out, in both modes.
-    ViaState.T1Countdown = T1Latch();
+    ViaState.T1Countdown = T1Period();
     if (ViaState.T1Armed) {
         ViaRaiseFlags(FlagT1);
         if (!(Acr() & 0x40)) {

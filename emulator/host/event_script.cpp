@@ -100,7 +100,9 @@ bool LookUpKeyName(const std::string& name, uint16_t& code) {
         code = DigitCode(name[0]);
         return true;
     }
-    if (!name.empty() && std::all_of(name.begin(), name.end(), [](char c) { return std::isdigit(c); })) {
+    if (!name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+            return std::isdigit(static_cast<unsigned char>(c)) != 0;
+        })) {
         const long v = std::strtol(name.c_str(), nullptr, 10);
         if (v < 1 || v > 255) return false;
         code = static_cast<uint16_t>(v);
@@ -177,7 +179,8 @@ bool ParseLine(const std::string& raw, std::string& reason) {
     std::string frameText, verb;
     if (!(in >> frameText)) return true; // blank line
     if (frameText[0] == '#') return true;
-    if (!std::all_of(frameText.begin(), frameText.end(), [](char c) { return std::isdigit(c); }) ||
+    if (!std::all_of(frameText.begin(), frameText.end(),
+                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }) ||
         frameText.size() > 9) {
         reason = "expected a frame number, found \"" + frameText + "\"";
         return false;

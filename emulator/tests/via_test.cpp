@@ -498,4 +498,18 @@ TEST_F(ViaTest, StateTravelsAsSixteenLittleEndianBytes) {
     EXPECT_EQ(PendingRequests, IrqVia); // nothing recomputed
 }
 
+// A latch of 0 must not stop time: each slice still runs at least one cycle, so the frame
+// event (and with it the host's input and quitting) keeps coming.
+TEST_F(ViaTest, ZeroLatchStillLetsCyclesPass) {
+    W(Acr, 0x40);
+    StartT1(0);
+    const uint32_t before = SchedulerState.TotalCycles;
+    for (int i = 0; i < 100; ++i) {
+        CycleBudget = -1; // an instruction that overdrew the slice
+        RunScheduler();
+    }
+    EXPECT_EQ(SchedulerState.TotalCycles - before, 100u);
+    EXPECT_EQ(R(Ifr) & 0x40, 0x40);
+}
+
 } // namespace
