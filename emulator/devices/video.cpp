@@ -185,12 +185,15 @@ void RenderFrame() {
     RenderLine = static_cast<uint8_t>(line);
 }
 
-// As a fast host would: the rest of the pass is cut short, the picture wraps, and a whole
-// pass is drawn from line 0.
+// As a fast host would: the rest of the pass is drawn, the picture wraps, and a whole pass
+// follows; the renderer is then ready for line 0 as after any wrap.
 void DrawWholePicture() {
     NotePendingMode();
+    for (int line = RenderLine; line < ScreenHeight; ++line) DrawScreenLine(line);
     WrapPicture();
     for (int line = 0; line < ScreenHeight; ++line) DrawScreenLine(line);
+    NotePendingMode();
+    WrapPicture();
     RenderLine = 0;
 }
 

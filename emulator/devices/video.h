@@ -48,9 +48,9 @@ void VideoTextMode();
 // in the line may change; RenderFrame's loops are made of it.
 void DrawScreenLine(int line);
 
-// Ends the current pass at once: the picture wraps (taking up a pending mode) and every line
-// is drawn from the screen memory as it stands. A warp run draws one line a frame, so its
-// presents and screenshots would otherwise show a picture made over 224 frames.
+// Ends the current pass at once: its remaining lines are drawn, the picture wraps (taking up
+// a pending mode) and every line is drawn again from the screen memory as it stands. A warp run draws one
+// line a frame, so its presents and screenshots would otherwise show a picture made over 224 frames.
 void DrawWholePicture();
 // The same picture for the host to show, leaving the renderer's own state as it was.
 void PreviewWholePicture();

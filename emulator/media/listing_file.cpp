@@ -65,6 +65,8 @@ bool RedirectToListingFile() {
     const int fd = OpenListingFile(ListingFileName);
     if (fd < 0) return false;
     std::fflush(stdout);
+    // Started with standard output closed, the file may already have descriptor 1.
+    if (fd == STDOUT_FILENO) return true;
     const bool moved = dup2(fd, STDOUT_FILENO) >= 0;
     close(fd);
     std::clearerr(stdout);

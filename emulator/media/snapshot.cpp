@@ -1,5 +1,7 @@
 #include "media/snapshot.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -10,8 +12,6 @@
 uint8_t SnapshotArea[SnapshotAreaSize];
 
 namespace {
-
-constexpr const char* SnapshotTempName = "Dump.new";
 
 void PutLe16(int offset, uint16_t value) {
     SnapshotArea[offset] = static_cast<uint8_t>(value);
@@ -67,14 +67,19 @@ void SnapshotLoadProcessor(uint8_t* a, uint8_t* x, uint8_t* y, uint8_t* s) {
 // The snapshot is always "Dump" in the current folder; the DumpFile setting names nothing,
 // so a configuration written for earlier versions keeps finding its snapshot.
 bool SaveSnapshot() {
-    FILE* file = std::fopen(SnapshotTempName, "wb");
+    // A fresh temporary file of a unique name beside "Dump": nothing planted under a fixed
+    // name can be followed or overwritten.
+    char temporary[] = "Dump.XXXXXX";
+    const int fd = mkstemp(temporary);
+    FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+    if (fd >= 0 && !file) close(fd);
     bool written = file && WriteAll(file);
     if (file && std::fclose(file) != 0) written = false;
-    if (written && std::rename(SnapshotTempName, SnapshotFileName) != 0) written = false;
+    if (written && std::rename(temporary, SnapshotFileName) != 0) written = false;
     if (!written) {
         // Standard output is the listing file by now: the user is told on the console.
         std::fprintf(stderr, "Can't write the dump file %s: %s\n", SnapshotFileName, std::strerror(errno));
-        if (file) std::remove(SnapshotTempName);
+        if (fd >= 0) std::remove(temporary);
     }
     return written;
 }

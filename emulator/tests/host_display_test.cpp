@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "devices/keyboard.h"
 #include "devices/video.h"
 #include "host/display.h"
 #include "host/sdl_display.h"
@@ -17,78 +18,13 @@
 namespace {
 
 // The Oric key matrix as the keyboard reads the host codes: (prefix, code) -> row + 8 * column.
+// The keyboard's own maps, which the keyboard tests check against the matrix table.
 std::map<std::pair<bool, int>, int> OricKeyMap() {
-    struct Position {
-        int row, column;
-        std::vector<std::pair<bool, int>> codes;
-    };
-    const bool E = true, N = false;
-    const std::vector<Position> matrix = {
-        {0, 0, {{N, 8}, {N, 71}}},
-        {0, 1, {{N, 49}}},
-        {0, 2, {{N, 6}, {N, 76}}},
-        {0, 3, {{N, 47}}},
-        {0, 5, {{N, 2}, {N, 79}}},
-        {0, 6, {{N, 45}}},
-        {0, 7, {{N, 4}, {N, 81}}},
-        {1, 0, {{N, 36}}},
-        {1, 1, {{N, 20}}},
-        {1, 2, {{N, 19}}},
-        {1, 3, {{N, 33}, {E, 53}}},
-        {1, 5, {{N, 1}, {N, 15}}},
-        {1, 6, {{N, 16}}},
-        {1, 7, {{N, 32}, {E, 55}}},
-        {2, 0, {{N, 50}}},
-        {2, 1, {{N, 7}, {N, 77}}},
-        {2, 2, {{N, 48}}},
-        {2, 3, {{N, 5}, {N, 75}}},
-        {2, 4, {{N, 29}, {N, 58}, {N, 97}, {E, 29}}},
-        {2, 5, {{N, 44}}},
-        {2, 6, {{N, 3}, {N, 80}}},
-        {2, 7, {{N, 46}}},
-        {3, 0, {{N, 37}}},
-        {3, 1, {{N, 10}, {N, 73}}},
-        {3, 2, {{N, 39}}},
-        {3, 3, {{N, 12}}},
-        {3, 5, {{N, 86}}},
-        {3, 6, {{N, 43}}},
-        {3, 7, {{N, 40}}},
-        {4, 0, {{N, 57}}},
-        {4, 1, {{N, 51}}},
-        {4, 2, {{N, 52}}},
-        {4, 3, {{N, 103}, {E, 72}}},
-        {4, 4, {{N, 42}}},
-        {4, 5, {{N, 105}, {E, 75}}},
-        {4, 6, {{N, 108}, {E, 80}}},
-        {4, 7, {{N, 106}, {E, 77}}},
-        {5, 0, {{N, 22}}},
-        {5, 1, {{N, 23}}},
-        {5, 2, {{N, 24}}},
-        {5, 3, {{N, 25}}},
-        {5, 4, {{N, 56}}},
-        {5, 5, {{N, 14}}},
-        {5, 6, {{N, 27}}},
-        {5, 7, {{N, 26}}},
-        {6, 0, {{N, 21}}},
-        {6, 1, {{N, 35}}},
-        {6, 2, {{N, 34}, {E, 43}}},
-        {6, 3, {{N, 18}}},
-        {6, 4, {{N, 100}, {E, 64}}},
-        {6, 5, {{N, 30}}},
-        {6, 6, {{N, 31}, {N, 55}}},
-        {6, 7, {{N, 17}}},
-        {7, 0, {{N, 9}, {N, 72}}},
-        {7, 1, {{N, 38}}},
-        {7, 2, {{N, 11}, {N, 82}}},
-        {7, 3, {{N, 53}}},
-        {7, 4, {{N, 54}}},
-        {7, 5, {{N, 28}, {E, 28}}},
-        {7, 6, {{N, 41}}},
-        {7, 7, {{N, 13}}},
-    };
     std::map<std::pair<bool, int>, int> map;
-    for (const Position& p : matrix)
-        for (const auto& code : p.codes) map[code] = p.row + 8 * p.column;
+    for (std::size_t code = 0; code < KeyMapSize; ++code)
+        if (KeyMap[code] != NoMatrixKey) map[{false, static_cast<int>(code)}] = KeyMap[code];
+    for (std::size_t code = 0; code < ExtendedKeyMapSize; ++code)
+        if (ExtendedKeyMap[code] != NoMatrixKey) map[{true, static_cast<int>(code)}] = ExtendedKeyMap[code];
     return map;
 }
 

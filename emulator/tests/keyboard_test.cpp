@@ -50,9 +50,10 @@ const Position PlainPositions[] = {
 };
 
 const Position ExtendedPositions[] = {
-    {28, 7, 5, "keypad Enter"}, {29, 2, 4, "right Ctrl"},  {43, 6, 2, "E0 43"},     {53, 1, 3, "keypad /"},
-{64, 6, 4, "E0 64"},       {72, 4, 3, "cursor Up"}, {75, 4, 5, "cursor Left"},
-    {77, 4, 7, "cursor Right"}, {80, 4, 6, "cursor Down"}, {89, 0, 0, "E0 89"},     {90, 0, 0, "E0 90"},
+    {28, 7, 5, "keypad Enter"}, {29, 2, 4, "right Ctrl"},   {43, 6, 2, "E0 43"},
+    {53, 1, 3, "keypad /"},     {64, 6, 4, "E0 64"},        {72, 4, 3, "cursor Up"},
+    {75, 4, 5, "cursor Left"},  {77, 4, 7, "cursor Right"}, {80, 4, 6, "cursor Down"},
+    {89, 0, 0, "E0 89"},        {90, 0, 0, "E0 90"},
 };
 
 class KeyboardTest : public ::testing::Test {

@@ -91,11 +91,15 @@ TEST_F(SnapshotTest, UnusableDumpIsFatal) {
     }
 }
 
-TEST_F(SnapshotTest, FailedWriteKeepsTheEarlierSnapshot) {
-    WriteFile("Dump", "earlier");
-    std::filesystem::create_directory("Dump.new");
+// The last step, the rename onto "Dump", fails when a folder of that name is in the way: what
+// was there stays, and no temporary file is left behind.
+TEST_F(SnapshotTest, FailedWriteKeepsWhatWasThereAndLeavesNoTemporary) {
+    std::filesystem::create_directory("Dump");
+    WriteFile("Dump/keep", "earlier");
     EXPECT_FALSE(SaveSnapshot());
-    EXPECT_EQ(ReadFile("Dump"), "earlier");
+    EXPECT_EQ(ReadFile("Dump/keep"), "earlier");
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        EXPECT_EQ(entry.path().filename().string().rfind("Dump.", 0), std::string::npos) << entry.path();
 }
 
 TEST_F(SnapshotTest, SaveReplacesAnEarlierSnapshot) {

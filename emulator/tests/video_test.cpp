@@ -350,4 +350,18 @@ TEST_F(VideoTest, CubeModeFramesThePictureIn256By256) {
     EXPECT_EQ(VideoField.PictureY, 16);
 }
 
+// A warp screenshot draws the whole picture at once: the rest of the pass first, so the next
+// pass starts from the mode the wrap leaves, not from the one in force mid-screen.
+TEST_F(VideoTest, WholePictureFinishesThePassBeforeDrawingFromTheTop) {
+    for (int row = 0; row < 28; ++row) FillTextRow(row, 0x41);
+    MemoryImage[0xBB80 + 40 * 10] = 0x1E; // hires from line 80 on
+    MemoryImage[0xBB80 + 40 * 26] = 0x1A; // text again from line 208, in the rows under the bitmap
+    RenderWarpFrames(ScreenHeight + 150);
+    ASSERT_TRUE(HiresMode);
+    DrawWholePicture();
+    EXPECT_EQ(DrawnCell(0, 4), Glyph(0xB400, 0x41, 0, 7, 0));
+    EXPECT_FALSE(HiresMode);
+    EXPECT_EQ(RenderLine, 0);
+}
+
 } // namespace
