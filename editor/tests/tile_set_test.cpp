@@ -155,4 +155,34 @@ TEST_F(TileSetTest, ReloadingKeepsCellsOnTheirTilesByName) {
     EXPECT_TRUE(prompts.Questions.empty());
 }
 
+// An installed editor cannot write its own folder: the temporary world then goes to a folder
+// of the user's own, never to a name in a shared folder where another user may have put a link.
+TEST_F(TileSetTest, ReloadingWithoutAWritableProgramFolderKeepsToPrivateFolders) {
+    Load("\\Tiles\r\nred Red.bmp Red-s.bmp\r\n");
+    CreateRoom(0);
+    const std::string victim = elsewhere.File("precious.txt");
+    WriteFileBytes(victim, "precious");
+    std::filesystem::create_symlink(victim, elsewhere.File("world.tmp"));
+    const std::string runtime = elsewhere.File("runtime");
+    std::filesystem::create_directory(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    const std::string description = elsewhere.File("set.txt");
+    SetProgramFolder(program.File("not-there")); // cannot be written, whoever runs the test
+    setenv("TMPDIR", elsewhere.Path().c_str(), 1);
+
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    EXPECT_TRUE(ReloadTileSet(description, prompts));
+    EXPECT_TRUE(PathExists(runtime + "/world.tmp"));
+
+    unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_TRUE(ReloadTileSet(description, prompts));
+    bool privateFolder = false;
+    for (const auto& entry : std::filesystem::directory_iterator(elsewhere.Path()))
+        if (entry.path().filename().string().rfind("orvel-editor.", 0) == 0)
+            privateFolder = PathExists(entry.path().string() + "/world.tmp");
+    EXPECT_TRUE(privateFolder);
+    EXPECT_EQ(ReadFileBytes(victim), "precious");
+    unsetenv("TMPDIR");
+}
+
 } // namespace

@@ -5,7 +5,10 @@
 #include "world/next_token.h"
 #include "world/world_funcs.h"
 
+#include <sys/stat.h>
+
 #include <charconv>
+#include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
 #include <unordered_map>
@@ -231,13 +234,33 @@ LoadResult LoadWorld(const std::string& path, Prompts& prompts) {
     return LoadWorldFromText(*world, std::nullopt, prompts);
 }
 
+// Where "world.tmp" goes when the program's folder cannot be written (an installed editor): a
+// folder of this user's own, never a shared one, where another user could have put a file or a
+// link of that name first. The user's runtime folder when there is one, otherwise a private
+// folder made once per run under the system's temporary folder.
+static std::string PrivateTemporaryFolder() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    struct stat st;
+    if (runtime && runtime[0] == '/' && ::stat(runtime, &st) == 0 && S_ISDIR(st.st_mode) &&
+        st.st_uid == ::getuid() && (st.st_mode & 077) == 0)
+        return runtime;
+    static std::string made;
+    if (made.empty()) {
+        std::error_code ec;
+        const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+        std::string pattern = (ec ? std::string("/tmp") : base.string()) + "/orvel-editor.XXXXXX";
+        if (::mkdtemp(pattern.data())) made = pattern;
+    }
+    return made;
+}
+
 bool ReloadTileSet(const std::string& tileSetPath, Prompts& prompts) {
     StoreEditorRoom(Editor.CurrentRoom);
     std::string folder = ProgramFolder();
-    if (::access(folder.c_str(), W_OK) != 0) {
-        std::error_code ec;
-        const std::filesystem::path temporaryFolder = std::filesystem::temp_directory_path(ec);
-        folder = ec ? std::string("/tmp") : temporaryFolder.string();
+    if (::access(folder.c_str(), W_OK) != 0) folder = PrivateTemporaryFolder();
+    if (folder.empty()) {
+        prompts.Tell("The world could not be saved (no folder of your own for world.tmp).", Icon::Critical);
+        return false;
     }
     const std::string temporary = JoinWindowsPath(folder, TemporaryWorldName);
     if (!SaveWorld(temporary, prompts)) return false;
