@@ -140,9 +140,10 @@ QV_INLINE bool SameRegion(uintptr_t from, uintptr_t to) {
 
 // A taken branch that would leave its region (past 0xFFFF or below 0x0000 in RAM, off either
 // end of a slot, out of MemoryImage) wraps as a 16-bit address and is resolved like a jump,
-// so it lands where the 6502's own program counter would.
+// so it lands where the 6502's own program counter would. The region is the operand's: when
+// the operand is a region's last byte, next is already past it.
 __attribute__((noinline)) uint32_t StrayBranchTarget(uint32_t next, uint32_t target) {
-    const uint16_t address = static_cast<uint16_t>(ProgramCounterAt(next) + (target - next));
+    const uint16_t address = static_cast<uint16_t>(ProgramCounterAt(next - 1) + 1 + (target - next));
     return ResolveTarget(address, TargetRule::Jump);
 }
 
@@ -402,17 +403,20 @@ uint32_t CpuStep() {
 #define U_INDY(OP, c) { EA_INDY; (void)cross; M_RAM(OP, c) }
 // clang-format on
 
-// A taken branch costs 3 cycles and one more when it lands in another page; only a branch
-// that changes page can leave its region, so the region test stays off the common path.
+// A taken branch costs 3 cycles and one more when it lands in another page. Only a branch
+// that changes page, or whose operand is the last byte of its region (next is then the first
+// byte past it), can leave its region, so the region test stays off the common path.
 #define BRANCH(condition)                                                                                    \
     {                                                                                                        \
         if (condition) {                                                                                     \
             const uintptr_t next = pos + 1;                                                                  \
             const uintptr_t target = next + static_cast<uintptr_t>(static_cast<int8_t>(mem[pos]));           \
             pos = target;                                                                                    \
-            if (__builtin_expect(((next ^ target) >> 8) == 0, 1)) NEXT(3);                                   \
-            if (__builtin_expect(!SameRegion(next, target), 0))                                              \
+            const bool samePage = ((next ^ target) >> 8) == 0;                                               \
+            if (__builtin_expect(samePage && (next & 0x3FFF) != 0, 1)) NEXT(3);                              \
+            if (__builtin_expect(!SameRegion(next - 1, target), 0))                                          \
                 pos = StrayBranchTarget(static_cast<uint32_t>(next), static_cast<uint32_t>(target));         \
+            if (samePage) NEXT(3);                                                                           \
             NEXT(4);                                                                                         \
         }                                                                                                    \
         ++pos;                                                                                               \

@@ -383,6 +383,34 @@ TEST_F(CpuTest, BranchOutOfItsRegionWrapsAsAnAddress) {
     EXPECT_EQ(Cpu.FetchPosition, 0x0012u);
 }
 
+// A branch whose operand is the last byte of its region has its next instruction already past
+// the region: even a branch that stays in that page wraps as a 16-bit address.
+TEST_F(CpuTest, BranchFromTheLastBytesOfARegionWraps) {
+    struct Case {
+        const char* name;
+        bool eprom;
+        uint8_t offset;
+        uint32_t expected;
+        uint32_t cycles; // the page after 0xFFFF is page 0: a backward branch changes page
+    };
+    for (const Case c :
+         {Case{"RAM forward", false, 0x10, 0x0010, 3}, Case{"RAM backward", false, 0xF0, 0xFFF0, 4},
+          Case{"EPROM forward", true, 0x12, 0x0012, 3}, Case{"EPROM backward", true, 0xF0, 0x33FF0, 4}}) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        if (c.eprom) {
+            EpromBase = 0xE000;
+            MapUpperEprom();
+            Load(EpromSlot + 0x3FFE, {0xD0, c.offset}); // BNE at 0xFFFE
+            CpuSetProgramCounter(0xFFFE, TargetRule::UpperArea);
+        } else {
+            Program(0xFFFE, {0xD0, c.offset});
+        }
+        EXPECT_EQ(CpuStep(), c.cycles);
+        EXPECT_EQ(Cpu.FetchPosition, c.expected);
+    }
+}
+
 TEST_F(CpuTest, RunningOffTheEndOfTheEpromMeetsABreak) {
     EpromBase = 0xC000;
     MapUpperEprom();

@@ -1,5 +1,6 @@
 // run6502: runs a raw 6502 program on the bare processor of quorvane, with all 64 KiB as RAM,
 // and prints where it stopped. Usage and exit status in Usage below.
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -30,11 +31,12 @@ void PlainWrite(uint16_t address, uint8_t value) {
 
 bool ParseNumber(const char* text, int base, uint64_t limit, uint64_t* out) {
     if (base == 16 && (std::strncmp(text, "0x", 2) == 0 || std::strncmp(text, "0X", 2) == 0)) text += 2;
-    if (*text == '\0') return false;
+    // Digits only: strtoull would also take leading blanks and a sign.
+    if (!std::isxdigit(static_cast<unsigned char>(*text))) return false;
     char* end = nullptr;
     errno = 0;
     const unsigned long long value = std::strtoull(text, &end, base);
-    if (errno != 0 || *end != '\0' || *text == '-' || value > limit) return false;
+    if (errno != 0 || *end != '\0' || value > limit) return false;
     *out = value;
     return true;
 }
