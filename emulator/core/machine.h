@@ -6,10 +6,10 @@
 
 // One flat array holds main RAM and every image that can appear from 0xC000 up.
 inline constexpr uint32_t MemoryImageSize = 0x34000;
-inline constexpr uint32_t RomSlot = 0x10000;    // Oric-1 / Atmos ROM, Telestrat bank 1
-inline constexpr uint32_t BankSlot2 = 0x14000;  // Telestrat banks 2 to 7 follow, 0x4000 apart
-inline constexpr uint32_t WriteSink = 0x2C000;  // writes aimed at a protected upper area land here
-inline constexpr uint32_t EpromSlot = 0x30000;  // disk controller boot EPROM, right-aligned
+inline constexpr uint32_t RomSlot = 0x10000;   // Oric-1 / Atmos ROM, Telestrat bank 1
+inline constexpr uint32_t BankSlot2 = 0x14000; // Telestrat banks 2 to 7 follow, 0x4000 apart
+inline constexpr uint32_t WriteSink = 0x2C000; // writes aimed at a protected upper area land here
+inline constexpr uint32_t EpromSlot = 0x30000; // disk controller boot EPROM, right-aligned
 
 // Offsets added to an upper-area address (they are relative to the address, not to the slot).
 inline constexpr uint32_t RomOffset = RomSlot - 0xC000;     // 0x4000
@@ -53,7 +53,9 @@ inline constexpr uint16_t ReqMenu = 0x8000;
 
 // Each change of the word is one read-modify-write, so a request raised by the host side
 // never loses a line changed by a device.
-inline void RaiseRequest(uint16_t bits) { __atomic_fetch_or(&PendingRequests, bits, __ATOMIC_RELAXED); }
+inline void RaiseRequest(uint16_t bits) {
+    __atomic_fetch_or(&PendingRequests, bits, __ATOMIC_RELAXED);
+}
 inline void ClearRequest(uint16_t bits) {
     __atomic_fetch_and(&PendingRequests, static_cast<uint16_t>(~bits), __ATOMIC_RELAXED);
 }

@@ -86,7 +86,9 @@ void ApplyJasminMapping() {
         MapUpperRom();
 }
 
-uint8_t ReadFF(uint16_t) { return 0xFF; }
+uint8_t ReadFF(uint16_t) {
+    return 0xFF;
+}
 void IgnoreWrite(uint16_t, uint8_t) {}
 
 // Devices not fitted to this build yet (the disk controllers, the serial controller, the

@@ -33,7 +33,9 @@ void SchedulerRestoreState(const uint8_t* in16);
 
 #include "core/machine.h"
 
-inline uint32_t CyclesRunInSlice() { return SchedulerState.SliceLength - static_cast<uint32_t>(CycleBudget); }
+inline uint32_t CyclesRunInSlice() {
+    return SchedulerState.SliceLength - static_cast<uint32_t>(CycleBudget);
+}
 inline uint32_t CurrentCycle() {
     return SchedulerState.TotalCycles + SchedulerState.SliceLength - static_cast<uint32_t>(CycleBudget);
 }
