@@ -82,6 +82,18 @@ QLabel* MakePreviewBox(QWidget* parent, const QString& toolTip) {
     return box;
 }
 
+// A tab page of the tile lists: the list over its "Picture" and "Mask" boxes.
+QWidget* MakeListPage(QListWidget* list, QLabel* picture, QLabel* mask) {
+    auto* page = new QWidget;
+    auto* layout = new QGridLayout(page);
+    layout->addWidget(list, 0, 0, 1, 2);
+    layout->addWidget(new QLabel(QStringLiteral("Picture"), page), 1, 0);
+    layout->addWidget(new QLabel(QStringLiteral("Mask"), page), 1, 1);
+    layout->addWidget(picture, 2, 0);
+    layout->addWidget(mask, 2, 1);
+    return page;
+}
+
 QCheckBox* MakeCheckBox(const char* caption, const char* toolTip, QWidget* parent) {
     auto* box = new QCheckBox(QString::fromLatin1(caption), parent);
     if (toolTip) box->setToolTip(QString::fromLatin1(toolTip));
@@ -213,29 +225,15 @@ void Form1::BuildControls() {
 
     // Tile list and previews, and the unused page of characters.
     TabTiles = new QTabWidget(this);
-    auto* tilePage = new QWidget;
-    ListaTiles = new QListWidget(tilePage);
+    ListaTiles = new QListWidget;
     ListaTiles->setToolTip(QStringLiteral("List of currently available tiles"));
-    Graphic = MakePreviewBox(tilePage, QStringLiteral("Shows currently selected tile picture"));
-    Mask = MakePreviewBox(tilePage, QStringLiteral("Shows currently selected tile mask"));
-    auto* tileLayout = new QGridLayout(tilePage);
-    tileLayout->addWidget(ListaTiles, 0, 0, 1, 2);
-    tileLayout->addWidget(new QLabel(QStringLiteral("Picture"), tilePage), 1, 0);
-    tileLayout->addWidget(new QLabel(QStringLiteral("Mask"), tilePage), 1, 1);
-    tileLayout->addWidget(Graphic, 2, 0);
-    tileLayout->addWidget(Mask, 2, 1);
-    TabTiles->addTab(tilePage, QStringLiteral("Tile set"));
-    auto* charsPage = new QWidget;
-    ListNPCs = new QListWidget(charsPage);
-    GraphNPC = MakePreviewBox(charsPage, QString());
-    MaskNPC = MakePreviewBox(charsPage, QString());
-    auto* charsLayout = new QGridLayout(charsPage);
-    charsLayout->addWidget(ListNPCs, 0, 0, 1, 2);
-    charsLayout->addWidget(new QLabel(QStringLiteral("Picture"), charsPage), 1, 0);
-    charsLayout->addWidget(new QLabel(QStringLiteral("Mask"), charsPage), 1, 1);
-    charsLayout->addWidget(GraphNPC, 2, 0);
-    charsLayout->addWidget(MaskNPC, 2, 1);
-    TabTiles->addTab(charsPage, QStringLiteral("Chars"));
+    Graphic = MakePreviewBox(nullptr, QStringLiteral("Shows currently selected tile picture"));
+    Mask = MakePreviewBox(nullptr, QStringLiteral("Shows currently selected tile mask"));
+    TabTiles->addTab(MakeListPage(ListaTiles, Graphic, Mask), QStringLiteral("Tile set"));
+    ListNPCs = new QListWidget;
+    GraphNPC = MakePreviewBox(nullptr, QString());
+    MaskNPC = MakePreviewBox(nullptr, QString());
+    TabTiles->addTab(MakeListPage(ListNPCs, GraphNPC, MaskNPC), QStringLiteral("Chars"));
 
     // Room type: the two line inks and the name.
     RoomTypeFrame = new QGroupBox(QStringLiteral("Room Type"), this);
