@@ -185,6 +185,8 @@ void TapeOutputSample() {
 }
 
 void TapeBitClock() {
+    // In fast mode the motor turns for the traps' loads too, and nothing is played.
+    if (!TapeSignalMode) return;
     TapeShifter.PreviousLevel = TapeShifter.Level;
     if (TapeShifter.Count == 0) {
         const int next = NextTapeByte();
