@@ -235,6 +235,13 @@ TEST_F(TapeRun, SavedNamesStayInTheFolder) {
     EXPECT_TRUE(std::filesystem::is_symlink(work + "/LINK"));
 }
 
+TEST_F(TapeRun, MissingTapeFileStopsTheStart) {
+    WriteFile(dir / "e", "10 quit\n");
+    const auto run = RunQuorvane(dir.path(), {"--headless", "--events", "e", "--tape", "nowhere.tap"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.output, "Cannot open the tape file nowhere.tap\n");
+}
+
 // The ROM's own cassette routines write the signal and read it back.
 TEST_F(TapeRun, SignalModeRecordingPlaysBack) {
     for (const RomCase& rom : Roms) {
