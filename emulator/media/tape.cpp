@@ -80,7 +80,6 @@ bool OpenTape(const char* name) {
     MountedTape.ReadOnly = readOnly;
     MountedTape.LastWasWrite = false;
     Remember(name);
-    if (readOnly) TapeRecording = false;
     return true;
 }
 

@@ -83,7 +83,7 @@ void TapeSoundBlock(uint8_t (&samples)[TapeSoundBlockSamples]);
 
 // What playing the tape as sound needs from the menu and the sound output.
 struct TapeSoundHost {
-    bool (*KeyDown)();                                // the menu's key poll
+    bool (*KeyDown)();                                // the menu's key poll (it pumps host input)
     void (*Refresh)();                                // redraws the tape position
     bool (*SetRate)(int samplesPerSecond);            // false when the output cannot take it
     void (*Write)(const uint8_t* samples, int count); // returns when the samples are queued
