@@ -184,8 +184,9 @@ void TapeOutputSample() {
 }
 
 void TapeBitClock() {
-    // In fast mode the motor turns for the traps' loads too, and nothing is played.
-    if (!TapeSignalMode) return;
+    // In fast mode the motor turns for the traps' loads too, and nothing is played; while
+    // recording, a clock still running from an earlier playback must not move the tape.
+    if (!TapeSignalMode || TapeRecording) return;
     TapeShifter.PreviousLevel = TapeShifter.Level;
     if (TapeShifter.Count == 0) {
         const int next = NextTapeByte();

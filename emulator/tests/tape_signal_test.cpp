@@ -94,15 +94,19 @@ TEST_F(SignalTape, BitClockWaitsAtTheEndOfTheTape) {
     EXPECT_EQ(MemoryImage[Ifr], Cb1);
 }
 
-TEST_F(SignalTape, BitClockPlaysNothingInFastMode) {
+TEST_F(SignalTape, BitClockPlaysNothingInFastModeOrWhileRecording) {
     WriteFile("t", "\xFF");
     ASSERT_TRUE(OpenTape("t"));
-    TapeSignalMode = false;
     MemoryImage[Pcr] = 0x10;
-    TapeBitClock();
-    EXPECT_EQ(MemoryImage[Ifr], 0);
-    EXPECT_EQ(SchedulerState.MediaCountdown, CountdownIdle);
-    EXPECT_EQ(TapePosition(), 0);
+    for (const bool fast : {true, false}) {
+        SCOPED_TRACE(fast ? "fast mode" : "recording");
+        TapeSignalMode = !fast;
+        TapeRecording = !fast;
+        TapeBitClock();
+        EXPECT_EQ(MemoryImage[Ifr], 0);
+        EXPECT_EQ(SchedulerState.MediaCountdown, CountdownIdle);
+        EXPECT_EQ(TapePosition(), 0);
+    }
 }
 
 TEST_F(SignalTape, MotorStartWaitsBeforeTheFirstLevel) {
