@@ -139,21 +139,23 @@ void Expiry(uint32_t atCycle) {
 TEST_F(SignalTape, RecordingSamplesTheOutputAndCompletesTheLastByte) {
     struct Case {
         const char* what;
-        std::vector<uint32_t> halfPeriods; // PB7 starts high
+        uint8_t startLevel;                // of PB7
+        std::vector<uint32_t> halfPeriods; // between the expiries that toggle PB7
         std::string written;
     };
     const Case cases[] = {
         // 650 cycles: three samples of the high level, the 50 left over dropped; 416: two low.
         // The motor stops with five bits assembled: three high bits complete the byte.
-        {"three and two, then completed", {650, 416}, "\xE7"},
-        {"nothing assembled: a whole byte of high levels", {}, "\xFF"},
-        {"a full byte, then completed", {416, 416, 416, 416, 199}, std::string("\xCC\xFF", 2)},
+        {"three and two, then completed", 1, {650, 416}, "\xE7"},
+        {"three assembled: five high bits follow", 0, {650}, "\x1F"},
+        {"nothing assembled: a whole byte of high levels", 1, {}, "\xFF"},
+        {"a full byte, then completed", 1, {416, 416, 416, 416, 199}, std::string("\xCC\xFF", 2)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TapeRecording = true;
         TapeShifter = TapeShifterRecord{};
-        ViaState.PortBPins = 0xBF;
+        ViaState.PortBPins = c.startLevel ? 0xBF : 0x3F;
         ASSERT_TRUE(NewTape());
         SchedulerState.TotalCycles = 1000;
         CycleBudget = static_cast<int32_t>(SchedulerState.SliceLength);
