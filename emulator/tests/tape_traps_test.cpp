@@ -311,6 +311,23 @@ TEST_F(FastTape, EarlierFileIsReplacedOnlyWhenTheSaveIsComplete) {
     EXPECT_EQ(left, std::vector<std::string>{"PROG"}) << "no temporary file left behind";
 }
 
+// A full disk shows when the finished file is flushed: the save counts as a tape error, the
+// earlier file stays, the temporary one goes.
+TEST_F(FastTape, SaveOntoAFullDiskFailsAndKeepsTheEarlierFile) {
+    WriteFile("PROG", "old program");
+    SetName("PROG");
+    ASSERT_TRUE(Trap(AtmosLeader));
+    std::fclose(TapeTraps.Save.File);
+    TapeTraps.Save.File = std::fopen("/dev/full", "wb");
+    ASSERT_NE(TapeTraps.Save.File, nullptr);
+    WriteThroughTraps(SavedStream("PROG", "new"));
+    EXPECT_EQ(MemoryImage[AtmosErrors], 1);
+    EXPECT_EQ(ReadFile("PROG"), "old program");
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(".")) left.push_back(e.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{"PROG"});
+}
+
 TEST_F(FastTape, StreamOfAnotherShapeIsCompleteWhenClosed) {
     WriteFile("RAW", "old");
     SetName("RAW");
