@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/machine.h"
@@ -149,7 +151,9 @@ bool UseTapeOption(const char* name) {
         std::printf("Cannot open the tape file %s\n", name);
         return false;
     }
-    TapeLoadFallback = name;
+    // Kept as a full path, so that the file selector changing folders does not lose it.
+    static char full[PATH_MAX];
+    TapeLoadFallback = realpath(name, full) ? full : name;
     return true;
 }
 

@@ -40,7 +40,7 @@ constexpr TrapPatch Oric1Patches[] = {
 
 constexpr uint16_t AtmosNameAddress = 0x027F;
 constexpr uint16_t Oric1NameAddress = 0x0035;
-// The Atmos ROM counts tape errors here; a save the host refused counts as one.
+// On the Atmos a save the host refused adds one to this byte of the ROM's tape variables.
 constexpr uint16_t AtmosTapeErrors = 0x02B1;
 
 constexpr int NameSize = 256;
