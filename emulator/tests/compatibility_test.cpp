@@ -1,0 +1,335 @@
+// Every tape and disk of the real media loads and runs: one row a title, each run through the
+// whole program headless with the real ROMs, the title loaded as its user would load it, and
+// checked through what the program leaves behind (the Dump of RAM and the screenshots) against
+// what that title is known to do. A row is a regression guard: when a title stops loading or
+// running, its own test fails and says what is missing.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "media/screenshot.h"
+#include "media/snapshot.h"
+#include "quorvane_run.h"
+
+using media_test::ReadFile;
+using media_test::TempDir;
+using media_test::WriteFile;
+using quorvane_test::Joined;
+using quorvane_test::RunQuorvane;
+using quorvane_test::TextScreen;
+
+namespace {
+
+enum class Machine { Atmos, Oric1 };
+
+// Where the processor is at the last check.
+enum class Stop {
+    Runs,  // not on a stopping opcode, not in a run of BRKs
+    Jams,  // on one of the twelve opcodes that stop the 6502 (0x02, 0x12, ... 0xF2)
+    Either // the title does not decide it (it runs through whatever RAM holds)
+};
+
+struct Title {
+    const char* name; // the test's name
+    const char* file; // under the media folder
+    Machine machine;
+    const char* input; // events before the checks: what the user types to load and start it
+    int firstCheck;    // frame of the first screenshot
+    int lastCheck;     // frame of the second; the Dump is taken on the next frame
+    // What "it runs" means for the title:
+    const char* text = nullptr; // on the text screen at the last check (rows 25-27 in HIRES)
+    bool hires = false;         // HIRES mode, its picture not blank
+    bool moves = false;         // the picture changes between the two checks
+    int codeBlock = -1;         // this file of the tape (counted from 0) is in RAM at its address...
+    size_t codeBytes = 0;       // ...its first codeBytes bytes, 0 for all of them
+    Stop stop = Stop::Runs;
+    uint16_t pcLow = 0x0000; // the processor is in [pcLow, pcHigh)
+    uint32_t pcHigh = 0x10000;
+};
+
+// Atmos BASIC 1.1 is ready for typing at frame 130, BASIC 1.0 at 150.
+const Title Titles[] = {
+    {.name = "EncounterAtmos",
+     .file = "tapes/encounter_adventure_basic.tap",
+     .machine = Machine::Atmos,
+     .input = "150 type CLOAD\"\"\\n\n400 tap SPACE\n",
+     .firstCheck = 450,
+     .lastCheck = 500,
+     .text = "Your task is to find and rescue a",
+     .codeBlock = 0},
+    // The same BASIC program runs unchanged on the Oric-1's BASIC.
+    {.name = "EncounterOric1",
+     .file = "tapes/encounter_adventure_basic.tap",
+     .machine = Machine::Oric1,
+     .input = "170 type CLOAD\"\"\\n\n420 tap SPACE\n",
+     .firstCheck = 470,
+     .lastCheck = 520,
+     .text = "Your task is to find and rescue a",
+     .codeBlock = 0},
+    // Draws lines without end, under its prompt in the HIRES text rows.
+    {.name = "Linebench",
+     .file = "tapes/linebench.tap",
+     .machine = Machine::Atmos,
+     .input = "150 type CLOAD\"\"\\n\n",
+     .firstCheck = 350,
+     .lastCheck = 400,
+     .text = "Mike test:",
+     .hires = true,
+     .moves = true,
+     .codeBlock = 0,
+     .codeBytes = 16}, // its start-up code; byte 17 is where it keeps the stack pointer
+    // Opens on its help page; Escape goes to the HIRES editor with its status rows.
+    {.name = "Ulapaint",
+     .file = "tapes/ulapaint.tap",
+     .machine = Machine::Atmos,
+     .input = "150 type CLOAD\"\"\\n\n400 tap ESCAPE\n",
+     .firstCheck = 450,
+     .lastCheck = 500,
+     .text = "X:120",
+     .hires = true,
+     .codeBlock = 0,
+     .codeBytes = 16},
+    // Fills the machine up to 0xBFDF and runs without the ROM's help: its title animates.
+    {.name = "SwivAtmos",
+     .file = "tapes/swiv.tap",
+     .machine = Machine::Atmos,
+     .input = "150 type CLOAD\"\"\\n\n",
+     .firstCheck = 450,
+     .lastCheck = 500,
+     .hires = true,
+     .moves = true,
+     .codeBlock = 0,
+     .codeBytes = 1254, // up to its first variable
+     .pcLow = 0x0200,   // never back in the ROM: its code, or the page-2 jump of its interrupts
+     .pcHigh = 0xBFE0},
+    {.name = "SwivOric1",
+     .file = "tapes/swiv.tap",
+     .machine = Machine::Oric1,
+     .input = "170 type CLOAD\"\"\\n\n",
+     .firstCheck = 470,
+     .lastCheck = 520,
+     .hires = true,
+     .moves = true,
+     .codeBlock = 0,
+     .codeBytes = 1254,
+     .pcLow = 0x0200,
+     .pcHigh = 0xBFE0},
+    // The intro of a disk game: its first act writes its interrupt handler's address at 0xFFFE
+    // and jumps to a loader at 0xFFF7, both in the overlay RAM a disk system provides. Loaded
+    // from tape the ROM stays there, interrupts go on through the ROM's vector, and the intro
+    // waits at 0x728B for a tick of its own handler that never comes, with a black screen, as it
+    // would on a real Atmos with only a cassette. It has loaded and started: that is checked.
+    {.name = "DmIntro",
+     .file = "tapes/dm_intro.tap",
+     .machine = Machine::Atmos,
+     .input = "150 type CLOAD\"\"\\n\n",
+     .firstCheck = 350,
+     .lastCheck = 400,
+     .codeBlock = 0,
+     .codeBytes = 16,
+     .pcLow = 0x0400,
+     .pcHigh = 0x7521},
+    // Three files: HNEFBAT, a BASIC line "!HNEFLOAD:!HNEFATAFL" of disk commands, which without
+    // a disk system stops with "?ILLEGAL QUANTITY ERROR IN  10"; then the same two parts from
+    // the tape by hand: HNEFLOAD's title picture, waiting for a key, and the game's board.
+    {.name = "Hnefatafl",
+     .file = "tapes/hnefatafl.tap",
+     .machine = Machine::Atmos,
+     .input = "150 type CLOAD\"\"\\n\n"
+              "300 type CLOAD\"\"\\n\n"
+              "1000 tap SPACE\n"
+              "1200 type CLOAD\"\"\\n\n",
+     .firstCheck = 1950,
+     .lastCheck = 2000,
+     .text = "PLAYERS:1-2",
+     .hires = true,
+     .codeBlock = 2,
+     .codeBytes = 16},
+    // A HIRES picture whose header claims one byte more than the tape holds: the picture is
+    // shown all the same and BASIC carries on.
+    {.name = "DamselHiresTruncated",
+     .file = "tapes/edge/damsel_hires_truncated.tap",
+     .machine = Machine::Atmos,
+     .input = "150 type HIRES\\n\n220 type CLOAD\"\"\\n\n",
+     .firstCheck = 350,
+     .lastCheck = 400,
+     .text = "Ready",
+     .hires = true,
+     .codeBlock = 0},
+    // Four sync bytes and a header a byte short, the ROM reading the name's first letter as
+    // its last header byte: the picture loads and BASIC carries on.
+    {.name = "Scene3Sync4",
+     .file = "tapes/edge/scene3_sync4.tap",
+     .machine = Machine::Atmos,
+     .input = "150 type HIRES\\n\n220 type CLOAD\"\"\\n\n",
+     .firstCheck = 350,
+     .lastCheck = 400,
+     .text = "Ready",
+     .hires = true,
+     .codeBlock = 0},
+    // End address start - 1: the ROM's loop stores one byte before it compares, the tape has
+    // none left (0xFF), and the auto-run jumps to 0x0500 into whatever RAM holds. Nothing of
+    // the title can run; the emulator must carry on to the Dump unharmed.
+    {.name = "WmZeroLength",
+     .file = "tapes/edge/wm_zero_length.tap",
+     .machine = Machine::Atmos,
+     .input = "150 type CLOAD\"\"\\n\n",
+     .firstCheck = 350,
+     .lastCheck = 400,
+     .stop = Stop::Either},
+    // A font for 0x9800 with type byte 0x01 and auto-run byte 0x01: the ROM takes any type but
+    // 0x00 for machine code and jumps to 0x9800, into the font. Its empty first glyphs are
+    // BRKs, each returning two bytes on, until the 0x02 of a glyph stops the processor, as
+    // it stops a real 6502. The font is intact and the run still ends with its Dump.
+    {.name = "AncientFntType01",
+     .file = "tapes/edge/ancient_fnt_type01.tap",
+     .machine = Machine::Atmos,
+     .input = "150 type CLOAD\"\"\\n\n",
+     .firstCheck = 350,
+     .lastCheck = 400,
+     .codeBlock = 0,
+     .stop = Stop::Jams,
+     .pcLow = 0x9800,
+     .pcHigh = 0xA001},
+};
+
+// ---- what the checks read --------------------------------------------------------------------
+
+struct TapeBlock {
+    uint16_t start;
+    std::string data; // the bytes the tape holds, fewer when it ends early
+};
+
+// The files of a fast-mode tape, read as the ROM reads them: three sync bytes, any more of
+// them, 0x24, nine header bytes (end and start big-endian at 4 and 6), the name, then
+// end - start + 1 bytes.
+std::vector<TapeBlock> TapeBlocks(const std::string& tape) {
+    std::vector<TapeBlock> blocks;
+    size_t i = 0;
+    for (;;) {
+        int run = 0;
+        while (i < tape.size() && run < 3) run = tape[i++] == 0x16 ? run + 1 : 0;
+        while (i < tape.size() && tape[i] == 0x16) ++i;
+        if (i + 10 > tape.size()) return blocks;
+        if (tape[i++] != 0x24) continue;
+        const auto header = [&](size_t k) { return static_cast<uint8_t>(tape[i + k]); };
+        const int end = header(4) << 8 | header(5);
+        const int start = header(6) << 8 | header(7);
+        i += 9;
+        i = tape.find('\0', i);
+        if (i == std::string::npos) return blocks;
+        ++i;
+        const size_t length = end >= start ? static_cast<size_t>(end - start + 1) : 0;
+        blocks.push_back({static_cast<uint16_t>(start), tape.substr(i, length)});
+        i += length;
+    }
+}
+
+// The address the Dump was taken at: the program counter it pushes on the stack.
+uint16_t DumpProgramCounter(const std::string& dump) {
+    const uint8_t s = static_cast<uint8_t>(dump[SnapshotRamSize + SnapS]);
+    const auto stack = [&](int k) { return static_cast<uint8_t>(dump[0x100 + static_cast<uint8_t>(s + k)]); };
+    return static_cast<uint16_t>(stack(1) | stack(2) << 8);
+}
+
+bool StopsTheProcessor(uint8_t opcode) {
+    return (opcode & 0x0F) == 0x02 && opcode != 0x82 && opcode != 0xA2 && opcode != 0xC2 && opcode != 0xE2;
+}
+
+// The pixels of a screenshot, one colour number each.
+std::string Picture(const std::string& bmp) {
+    return bmp.size() == static_cast<size_t>(ScreenshotFileSize) ? bmp.substr(ScreenshotPixelOffset) : "";
+}
+
+// A picture is blank when (almost) every pixel has its commonest colour.
+bool Blank(const std::string& pixels) {
+    size_t count[256] = {};
+    for (const char p : pixels) ++count[static_cast<uint8_t>(p)];
+    size_t most = 0;
+    for (const size_t c : count) most = std::max(most, c);
+    return pixels.size() - most < pixels.size() / 50;
+}
+
+std::string Hex(uint32_t value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%04X", value);
+    return text;
+}
+
+// Names the row in the test's output.
+void PrintTo(const Title& t, std::ostream* out) {
+    *out << t.file;
+}
+
+// ---- the test --------------------------------------------------------------------------------
+
+class Compatibility : public testing::TestWithParam<Title> {};
+
+TEST_P(Compatibility, LoadsAndRuns) {
+    const Title& t = GetParam();
+    REQUIRE_MEDIA_FILE(title, t.file);
+    const std::string roms = media_test::MediaDir() + "/roms/";
+    TempDir dir;
+    WriteFile(dir / "quorvane.ini", "AtmosRom=" + roms + "basic11b.rom\nOric1Rom=" + roms + "basic10.rom\n");
+    WriteFile(dir / "e", std::string(t.input) + std::to_string(t.firstCheck) + " screenshot\n" +
+                             std::to_string(t.lastCheck) + " screenshot\n" + std::to_string(t.lastCheck + 1) +
+                             " dump\n");
+    std::vector<std::string> args = {t.machine == Machine::Oric1 ? "-1" : "-a", "--tape", title};
+    for (const char* a : {"--headless", "--warp", "--events", "e"}) args.push_back(a);
+
+    const auto run = RunQuorvane(dir.path(), args);
+    ASSERT_EQ(run.exitCode, 0) << "the program ended badly:\n" << run.output;
+    const std::string dump = ReadFile(dir / SnapshotFileName);
+    ASSERT_EQ(dump.size(), SnapshotFileSize) << "no Dump at frame " << t.lastCheck + 1;
+    const std::string first = Picture(ReadFile(dir / "Screen1.bmp"));
+    const std::string last = Picture(ReadFile(dir / "Screen2.bmp"));
+    ASSERT_FALSE(first.empty()) << "no screenshot at frame " << t.firstCheck;
+    ASSERT_FALSE(last.empty()) << "no screenshot at frame " << t.lastCheck;
+    const auto screen = TextScreen(dump);
+
+    if (t.text) {
+        EXPECT_NE(Joined(screen).find(t.text), std::string::npos) << "\"" << t.text << "\" missing:\n"
+                                                                  << Joined(screen);
+    }
+    if (t.hires) {
+        EXPECT_EQ(dump[SnapshotRamSize + SnapHiresMode], 1) << "not in HIRES";
+        EXPECT_FALSE(Blank(last)) << "a blank picture at frame " << t.lastCheck;
+    }
+    if (t.moves) {
+        EXPECT_TRUE(first != last) << "the picture stood still from frame " << t.firstCheck;
+    }
+    if (t.codeBlock >= 0) {
+        const auto blocks = TapeBlocks(ReadFile(title));
+        ASSERT_GT(blocks.size(), static_cast<size_t>(t.codeBlock));
+        const TapeBlock& b = blocks[t.codeBlock];
+        const size_t n = t.codeBytes ? t.codeBytes : b.data.size();
+        ASSERT_LE(n, b.data.size());
+        size_t same = 0;
+        while (same < n && dump[b.start + same] == b.data[same]) ++same;
+        EXPECT_EQ(same, n) << "file " << t.codeBlock << " differs from the tape at " << Hex(b.start + same);
+    }
+
+    const uint16_t pc = DumpProgramCounter(dump);
+    const bool jammed = pc < 0xC000 && StopsTheProcessor(static_cast<uint8_t>(dump[pc]));
+    const bool brks = pc < 0xBFFC && dump.substr(pc, 4) == std::string(4, '\0');
+    if (t.stop == Stop::Runs) {
+        EXPECT_FALSE(jammed) << "stopped at " << Hex(pc);
+        EXPECT_FALSE(brks) << "in a run of BRKs at " << Hex(pc);
+    } else if (t.stop == Stop::Jams) {
+        EXPECT_TRUE(jammed) << "still running at " << Hex(pc);
+    }
+    EXPECT_GE(pc, t.pcLow) << "at " << Hex(pc);
+    EXPECT_LT(pc, t.pcHigh) << "at " << Hex(pc);
+}
+
+INSTANTIATE_TEST_SUITE_P(Media, Compatibility, testing::ValuesIn(Titles),
+                         [](const testing::TestParamInfo<Title>& row) {
+                             return std::string(row.param.name);
+                         });
+
+} // namespace
