@@ -7,6 +7,8 @@
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    if (const std::optional<int> status = RunCommandLine(args, std::cout, std::cerr)) return *status;
-    return RunEditorWindow(argc, argv);
+    // --help, --version, the commands and wrong arguments are answered here, before Qt looks for a display.
+    CommandLine window;
+    if (const std::optional<int> status = RunCommandLine(args, std::cout, std::cerr, &window)) return *status;
+    return RunEditorWindow(argc, argv, window.World);
 }

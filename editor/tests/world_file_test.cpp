@@ -167,7 +167,7 @@ TEST_F(WorldFileTest, RefusingASubstitutionEmptiesTheWorld) {
     const LoadResult result =
         Load(World("ROOM 1,7,7\r\n1,1,0,stone\r\nROOM 2,7,7\r\n1,1,0,gone\r\n1,2,0,stone\r\n"), "1 one\r\n");
     EXPECT_EQ(result.Outcome, LoadOutcome::SubstitutionRefused);
-    EXPECT_TRUE(LoadCommandGoesOn(result.Outcome));
+    EXPECT_FALSE(LoadCommandGoesOn(result.Outcome)) << "the window keeps the world it had";
     for (const Room& room : Rooms) {
         EXPECT_FALSE(room.Used);
         EXPECT_TRUE(room.Name.empty());
@@ -180,7 +180,7 @@ TEST_F(WorldFileTest, AWrongHeaderIsToldAndLeavesAnEmptyWorld) {
         prompts.Messages.clear();
         const LoadResult result = Load(text);
         EXPECT_EQ(result.Outcome, LoadOutcome::BadHeader);
-        EXPECT_TRUE(LoadCommandGoesOn(result.Outcome));
+        EXPECT_FALSE(LoadCommandGoesOn(result.Outcome)) << "the window keeps the world it had";
         EXPECT_EQ(prompts.Messages, std::vector<std::string>{"Incorrect version of map definition file"});
         EXPECT_FALSE(Rooms[1].Used);
     }
