@@ -74,10 +74,12 @@ class Form1Test : public ::testing::Test {
         Restart();
     }
 
-    // A new window over a new, empty world, shown and active.
+    // A new window over a new, empty world at its natural size (the test screen is smaller), shown and
+    // active.
     void Restart() {
         window_.reset();
         window_ = std::make_unique<Form1>(prompts_, dialogs_);
+        window_->resize(window_->sizeHint());
         window_->show();
         QApplication::setActiveWindow(window_.get());
         ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
@@ -220,11 +222,11 @@ TEST_F(Form1Test, ControlsCarryTheirCaptionsTextsAndToolTips) {
     EXPECT_EQ(W().WorldMapCtrl->columnCount(), 16);
     EXPECT_EQ(W().LayerScroll->minimum(), 0);
     EXPECT_EQ(W().LayerScroll->maximum(), 3);
-    for (QPushButton* enabled :
-         {W().LoadWorldBtn, W().ChangeTiles, W().ReloadTilesBtn, W().GenerateMap, W().TileUsage})
+    // The empty world of the start can be saved under a name; "Save World" waits for one.
+    for (QPushButton* enabled : {W().LoadWorldBtn, W().SaveAsBtn, W().ChangeTiles, W().ReloadTilesBtn,
+                                 W().GenerateMap, W().TileUsage})
         EXPECT_TRUE(enabled->isEnabled()) << enabled->text().toStdString();
     EXPECT_FALSE(W().SaveWorldBtn->isEnabled());
-    EXPECT_FALSE(W().SaveAsBtn->isEnabled());
 }
 
 TEST_F(Form1Test, EverythingIsVisibleAtOnceOnA1280By800Screen) {
@@ -312,17 +314,17 @@ TEST(RoomPointerTest, PointerMapsBackToTheCellItIsOver) {
     };
     for (const Case& c :
          std::vector<Case>{{240, 88, 0, 0}, {264, 100, 1, 0}, {216, 100, 0, 1}, {240, 304, 9, 9}}) {
-        const PointerCell cell = PointerToCell(c.px, c.py);
+        const PointerCell cell = PointerToCell(c.px, c.py, 2);
         EXPECT_EQ(cell.X, c.x) << c.px << "," << c.py;
         EXPECT_EQ(cell.Y, c.y) << c.px << "," << c.py;
     }
-    EXPECT_FALSE(CellOnFloor(PointerToCell(0, 0).X, PointerToCell(0, 0).Y));
+    EXPECT_FALSE(CellOnFloor(PointerToCell(0, 0, 2).X, PointerToCell(0, 0, 2).Y));
     // Odd pixels lie half-way between two frame pixels and go to the even one.
-    EXPECT_EQ(HalveRoundingToEven(5), 2);
-    EXPECT_EQ(HalveRoundingToEven(7), 4);
+    EXPECT_EQ(DivideRoundingToEven(5, 2), 2);
+    EXPECT_EQ(DivideRoundingToEven(7, 2), 4);
     for (int x = 0; x < RoomSide; ++x)
         for (int y = 0; y < RoomSide; ++y) {
-            const PointerCell cell = PointerToCell(CellPoint(x, y).x(), CellPoint(x, y).y());
+            const PointerCell cell = PointerToCell(CellPoint(x, y).x(), CellPoint(x, y).y(), 2);
             EXPECT_EQ(cell.X, x);
             EXPECT_EQ(cell.Y, y);
         }
