@@ -30,10 +30,11 @@ QImage DecodeBitmap(std::string_view bytes) {
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "bmp");
     reader.setDecideFormatFromContent(false);
-    const QSize size = reader.size(); // from the header alone
-    if (!size.isValid() || size.isEmpty() || size.width() > BitmapSideLimit ||
-        size.height() > BitmapSideLimit)
-        return {};
+    // From the header alone; a picture stored top down gives a negative height.
+    const QSize size = reader.size();
+    const qint64 width = size.width();
+    const qint64 height = size.height() < 0 ? -qint64{size.height()} : qint64{size.height()};
+    if (width <= 0 || height <= 0 || width > BitmapSideLimit || height > BitmapSideLimit) return {};
     QImage image;
     if (!reader.read(&image) || image.isNull()) return {};
     return image.convertToFormat(QImage::Format_RGB32);
