@@ -37,6 +37,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
 #include <QStatusBar>
@@ -1256,6 +1257,9 @@ int RunEditorWindow(int argc, char** argv, const std::string& world) {
     Form1 window(prompts, dialogs);
     prompts.SetParent(&window);
     dialogs.SetParent(&window);
+    // Qt would start a window at two thirds of the screen at most; the whole layout fits a 1280 x 800 one.
+    if (const QScreen* screen = window.screen())
+        window.resize(window.sizeHint().boundedTo(screen->availableGeometry().size()));
     window.show();
     if (!world.empty()) window.LoadWorldFile(world);
     return app.exec();

@@ -48,7 +48,7 @@ QSize RoomViewArea::sizeHint() const {
 }
 
 QSize RoomViewArea::minimumSizeHint() const {
-    return QSize(FrameWidth, FrameHeight);
+    return QSize(FrameWidth, FrameHeight) * StartViewScale; // the window never shows the room smaller by itself
 }
 
 int RoomViewArea::FitScale() const {
