@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte == 0x7F || (byte >= 0x80 && byte <= 0x9F)) std::abort();
     }
-    const bool command = line.Mode == CommandLine::Kind::ExportMap || line.Mode == CommandLine::Kind::TileUsage;
+    const bool command =
+        line.Mode == CommandLine::Kind::ExportMap || line.Mode == CommandLine::Kind::TileUsage;
     if (command && (line.World.empty() || (line.Output.empty() && line.Mode == CommandLine::Kind::ExportMap)))
         std::abort();
     return 0;

@@ -48,7 +48,8 @@ QSize RoomViewArea::sizeHint() const {
 }
 
 QSize RoomViewArea::minimumSizeHint() const {
-    return QSize(FrameWidth, FrameHeight) * StartViewScale; // the window never shows the room smaller by itself
+    return QSize(FrameWidth, FrameHeight) *
+           StartViewScale; // the window never shows the room smaller by itself
 }
 
 int RoomViewArea::FitScale() const {

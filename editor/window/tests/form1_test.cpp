@@ -1347,6 +1347,19 @@ TEST_F(Form1Test, AWorldWhoseNamesCouldNotBeReadIsNotSavedOverThem) {
     EXPECT_EQ(ReadWholeTextFile(elsewhere + ".lab"), "2 \r\n") << "the room has no name here";
 }
 
+// Qt's notice that XDG_RUNTIME_DIR is not set stays out of the terminal; every other message gets through.
+TEST(QtMessagesTest, TheRuntimeFolderNoticeIsKeptQuiet) {
+    static std::vector<QString> shown;
+    shown.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { shown.push_back(text); });
+    QuietQtRuntimeFolderNotice();
+    qWarning("QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to '/tmp/runtime-someone'");
+    qWarning("QPainter::begin: Paint device returned engine == 0");
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(shown, std::vector<QString>{"QPainter::begin: Paint device returned engine == 0"});
+}
+
 // ---- History
 
 struct UndoCase {
