@@ -106,6 +106,7 @@ CommandLine ParseWindow(const std::vector<std::string>& args) {
         } else if (!optionsEnded && arg.size() > 1 && arg.front() == '-') {
             if (!IsQtOption(arg, takesValue)) return Wrong("unknown option " + VisibleText(arg));
             if (takesValue && ++i >= args.size()) return Wrong(VisibleText(arg) + " needs a value");
+            line.PlatformGiven = line.PlatformGiven || arg == "-platform" || arg == "--platform";
         } else if (!line.World.empty()) {
             return Wrong("the window opens one world; " + VisibleText(arg) + " is one too many");
         } else if (arg.empty()) {
@@ -194,9 +195,9 @@ bool ReportLoad(const LoadResult& result, const std::string& worldPath, std::ost
 // bitmaps, the grid.
 std::optional<std::string> InputNamedAsOutput(const CommandLine& line,
                                               const std::vector<std::string>& inputs) {
-    const std::string output = FindFileIgnoringCase(line.Output);
+    // Inputs were found whatever their letter case; the output is written exactly where it is named.
     for (const std::string& input : inputs)
-        if (SameFile(output, FindFileIgnoringCase(input))) return input;
+        if (SameFile(line.Output, FindFileIgnoringCase(input))) return input;
     return std::nullopt;
 }
 

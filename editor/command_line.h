@@ -22,7 +22,8 @@ struct CommandLine {
     bool ShowInvisible = false;
     bool Substitute = false;
     bool OutputGiven = false;
-    std::string Problem; // for Wrong: one line naming what is wrong
+    bool PlatformGiven = false; // the window form names Qt's platform itself (-platform NAME)
+    std::string Problem;        // for Wrong: one line naming what is wrong
 };
 
 // Reads the arguments (without the program name); touches no file. The window form also takes Qt's own

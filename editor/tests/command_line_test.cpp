@@ -19,9 +19,9 @@ struct ProgramRun {
     std::string output; // standard output and error together
 };
 
-ProgramRun Editor(const std::string& folder, const std::string& args) {
-    const std::string command =
-        "cd '" + folder + "' && env -u DISPLAY -u WAYLAND_DISPLAY '" + Program + "' " + args + " 2>&1";
+ProgramRun Editor(const std::string& folder, const std::string& args, const std::string& unset = {}) {
+    const std::string command = "cd '" + folder + "' && env -u DISPLAY -u WAYLAND_DISPLAY " + unset + " '" +
+                                Program + "' " + args + " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return {-1, "popen failed"};
     std::string output;
@@ -128,6 +128,10 @@ TEST_F(CommandLineTest, HelpAndVersionAnswerWithoutADisplay) {
     EXPECT_EQ(version.output.rfind("editor ", 0), 0u) << version.output;
     EXPECT_EQ(std::count(version.output.begin(), version.output.end(), '\n'), 1);
     EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{});
+    // The window form itself says that it needs a display rather than abort in Qt.
+    const ProgramRun window = Editor(dir.Path(), "castle.txt", "-u QT_QPA_PLATFORM");
+    EXPECT_EQ(window.status, 1) << window.output;
+    EXPECT_EQ(window.output.rfind("editor: the window needs a display", 0), 0u) << window.output;
 }
 
 // The output may not be one of the inputs, under any name: it would replace what is being read.
