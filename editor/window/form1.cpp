@@ -42,6 +42,7 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QUndoStack>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -1073,7 +1074,8 @@ void Form1::RememberWorld(const std::string& path) {
     while (worlds.size() > RecentWorldsKept) worlds.removeLast();
     QSettings settings(QStringLiteral("orvel"), QStringLiteral("editor"));
     settings.setValue(QStringLiteral("RecentWorlds"), worlds);
-    FillRecentWorldsMenu();
+    // The menu is filled when it opens: an entry being chosen is not deleted under its own signal.
+    RecentWorldsBtn->setEnabled(true);
 }
 
 void Form1::FillRecentWorldsMenu() {
@@ -1107,7 +1109,9 @@ void Form1::dropEvent(QDropEvent* event) {
     const QList<QUrl> urls = event->mimeData()->urls();
     if (urls.size() != 1 || !urls.front().isLocalFile()) return;
     event->acceptProposedAction();
-    LoadDroppedOrRecent(QFile::encodeName(urls.front().toLocalFile()).toStdString());
+    // Loaded once the drop is over: its questions must not hold up the program the file came from.
+    const std::string path = QFile::encodeName(urls.front().toLocalFile()).toStdString();
+    QTimer::singleShot(0, this, [this, path] { LoadDroppedOrRecent(path); });
 }
 
 void Form1::ChangeTilesCommand() {

@@ -1250,6 +1250,8 @@ TEST_F(Form1Test, AWorldFileDroppedOnTheWindowLoadsOfferingASaveFirst) {
     prompts_.Answers = {Answer::Cancel};
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(window_.get(), &drop);
+    EXPECT_TRUE(prompts_.Questions.empty()) << "nothing is asked while the drop is going on";
+    QApplication::processEvents();
     ASSERT_EQ(prompts_.Questions.size(), 1u);
     EXPECT_EQ(prompts_.Questions[0].Text, "World has been modified. Save before loading another?");
     EXPECT_TRUE(Editor.Worldfilename.empty()) << "cancelled";
@@ -1258,6 +1260,7 @@ TEST_F(Form1Test, AWorldFileDroppedOnTheWindowLoadsOfferingASaveFirst) {
     QApplication::sendEvent(window_.get(), &enterAgain);
     QDropEvent again(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(window_.get(), &again);
+    QApplication::processEvents();
     EXPECT_EQ(prompts_.Questions.size(), 2u);
     EXPECT_EQ(Editor.Worldfilename, program_.File("examples/castle.txt"));
     EXPECT_EQ(Rooms[0].Name, "Entrance Hall");
