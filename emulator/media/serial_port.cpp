@@ -104,19 +104,6 @@ constexpr Rate Rates[] = {
     {32, 0, 3600},    {24, B4800, 4800}, {16, 0, 7200},     {12, B9600, 9600}, {6, B19200, 19200},
 };
 
-tcflag_t LineFlags(uint8_t lineControl) {
-    static constexpr tcflag_t Sizes[4] = {CS5, CS6, CS7, CS8};
-    tcflag_t flags = Sizes[lineControl & 3];
-    if (lineControl & 0x04) flags |= CSTOPB;
-    if (lineControl & 0x08) {
-        flags |= PARENB;
-        // Bit 4 clear: odd parity, or with stick parity a mark bit.
-        if (!(lineControl & 0x10)) flags |= PARODD;
-        if (lineControl & 0x20) flags |= CMSPAR;
-    }
-    return flags;
-}
-
 void SetSpeedAsItIs(unsigned bitsPerSecond) {
     constexpr tcflag_t SpeedMask = CBAUD | CBAUDEX;
     constexpr tcflag_t AnySpeed = 0010000; // the kernel's BOTHER
@@ -130,6 +117,19 @@ void SetSpeedAsItIs(unsigned bitsPerSecond) {
 }
 
 } // namespace
+
+uint32_t SerialLineFlags(uint8_t lineControl) {
+    static constexpr tcflag_t Sizes[4] = {CS5, CS6, CS7, CS8};
+    tcflag_t flags = Sizes[lineControl & 3];
+    if (lineControl & 0x04) flags |= CSTOPB;
+    if (lineControl & 0x08) {
+        flags |= PARENB;
+        // Bit 4 clear: odd parity, or with stick parity a mark bit.
+        if (!(lineControl & 0x10)) flags |= PARODD;
+        if (lineControl & 0x20) flags |= CMSPAR;
+    }
+    return flags;
+}
 
 bool OpenSerialDevice(const char* name) {
     CloseSerialDevice();
@@ -203,7 +203,7 @@ void SerialSetLine(uint16_t divisor, uint8_t lineControl) {
     termios settings;
     if (tcgetattr(SerialDevice, &settings) != 0) return;
     settings.c_cflag =
-        (settings.c_cflag & ~(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR)) | LineFlags(lineControl);
+        (settings.c_cflag & ~(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR)) | SerialLineFlags(lineControl);
     const Rate* rate = nullptr;
     for (const Rate& r : Rates)
         if (r.divisor == divisor) rate = &r;

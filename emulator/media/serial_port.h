@@ -28,6 +28,9 @@ void SerialSetModemControl(uint8_t value);
 // 6551's external clock) leaves the speed as it is. Errors seen so far are dropped.
 void SerialSetLine(uint16_t divisor, uint8_t lineControl);
 
+// The termios control flags (word length, stop bits, parity) of a 16550 line-control value.
+uint32_t SerialLineFlags(uint8_t lineControl);
+
 // 16550 line status: bit 1 overrun, bit 2 parity error, bit 3 framing error (each once per
 // error the device reported since the last read), bits 5 and 6 when nothing waits to be sent.
 uint8_t SerialLineStatus();

@@ -1,5 +1,9 @@
 // The Telestrat: its second VIA and the bank select on port A, the joystick on port B, the
 // page 3 of each board, and the whole machine with its real banks.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -289,6 +293,69 @@ TEST_F(TelestratRun, ProgramSeesTheBankItSelectsAndTheHostsTime) {
     EXPECT_TRUE(matched) << "clock " << int(clock(ClockHours)) << ":" << int(clock(ClockMinutes)) << ":"
                          << int(clock(ClockSeconds)) << " " << int(clock(ClockDay)) << "/"
                          << int(clock(ClockMonth)) << "/" << int(clock(ClockYear));
+}
+
+// A program sends bytes through the 6551 without end; the far end of its pseudo-terminal
+// takes a few and hangs up. The machine runs on to its snapshot, still sending.
+TEST_F(TelestratRun, SerialFarEndHangingUpLeavesTheMachineRunning) {
+    REQUIRE_MEDIA_FILE(monitor, "roms/telmon24.rom");
+    const int far = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(far, 0);
+    ASSERT_EQ(grantpt(far), 0);
+    ASSERT_EQ(unlockpt(far), 0);
+    WriteFile(dir / "quorvane.ini", Ini(std::string("SerialPort=") + ptsname(far) + "\n"));
+    // clang-format off
+    WriteFile(dir / "Dump", DumpRunning({
+        0xA9, 0x0B, 0x8D, 0x1E, 0x03, // command: DTR, no interrupts
+        0xA9, 0x1F, 0x8D, 0x1F, 0x03, // control: 19200 8N1
+        0xAD, 0x1D, 0x03,             // 0x040A: LDA status
+        0x29, 0x10, 0xF0, 0xF9,       // until the transmitter is empty
+        0xA9, 0x55, 0x8D, 0x1C, 0x03, // send 0x55
+        0xEE, 0x00, 0x05,             // count it at 0x0500-0x0502
+        0xD0, 0xEF,
+        0xEE, 0x01, 0x05,
+        0xD0, 0xEA,
+        0xEE, 0x02, 0x05,
+        0x4C, 0x0A, 0x04,
+    }));
+    // clang-format on
+    WriteFile(dir / "e", "3000 dump\n");
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(far);
+        const int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, STDOUT_FILENO);
+        dup2(quiet, STDERR_FILENO);
+        if (chdir(dir.path().c_str()) != 0) _exit(126);
+        alarm(60);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        unsetenv("ORIC");
+        execl(QUORVANE_BINARY, QUORVANE_BINARY, "--headless", "--warp", "-t", "-r", "--events", "e",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::string got;
+    char buffer[64];
+    pollfd p = {far, POLLIN, 0};
+    while (got.size() < 16 && poll(&p, 1, 10000) == 1) {
+        const ssize_t n = read(far, buffer, sizeof buffer);
+        if (n <= 0) break;
+        got.append(buffer, static_cast<size_t>(n));
+    }
+    close(far);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_GE(got.size(), 16u);
+    EXPECT_EQ(got.substr(0, 16), std::string(16, '\x55'));
+    const std::string dump = ReadFile(dir / "Dump");
+    ASSERT_EQ(dump.size(), SnapshotFileSize);
+    const unsigned sent = static_cast<uint8_t>(dump[0x0500]) | static_cast<uint8_t>(dump[0x0501]) << 8 |
+                          static_cast<uint8_t>(dump[0x0502]) << 16;
+    EXPECT_GT(sent, got.size() + 1000) << "the program went on sending after the hang-up";
 }
 
 } // namespace
