@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -356,6 +359,62 @@ TEST_F(TelestratRun, SerialFarEndHangingUpLeavesTheMachineRunning) {
     const unsigned sent = static_cast<uint8_t>(dump[0x0500]) | static_cast<uint8_t>(dump[0x0501]) << 8 |
                           static_cast<uint8_t>(dump[0x0502]) << 16;
     EXPECT_GT(sent, got.size() + 1000) << "the program went on sending after the hang-up";
+}
+
+// The clock counts the host's 20 ms ticks, also those a stopped process missed: after a
+// stop of 2.5 s a program still reads the host's time. The machine runs at its own pace here,
+// 150 frames being 3 s.
+TEST_F(TelestratRun, ClockKeepsTheHostsTimeAcrossAStop) {
+    REQUIRE_MEDIA_FILE(monitor, "roms/telmon24.rom");
+    WriteFile(dir / "quorvane.ini", Ini("RealTimeClock=yes\n"));
+    // clang-format off
+    WriteFile(dir / "Dump", DumpRunning({
+        0xAD, 0x60, 0x03, 0x8D, 0x10, 0x05, // latch, keep the hundredths at 0x0510
+        0xA2, 0x01,                         // the other seven bytes at 0x0511-0x0517
+        0xBD, 0x60, 0x03, 0x9D, 0x10, 0x05,
+        0xE8, 0xE0, 0x08, 0xD0, 0xF5,
+        0x4C, 0x00, 0x04,                   // and again
+    }));
+    // clang-format on
+    WriteFile(dir / "e", "150 dump\n");
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, STDOUT_FILENO);
+        dup2(quiet, STDERR_FILENO);
+        if (chdir(dir.path().c_str()) != 0) _exit(126);
+        alarm(60);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        unsetenv("ORIC");
+        execl(QUORVANE_BINARY, QUORVANE_BINARY, "--headless", "-t", "-r", "--events", "e",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    usleep(800000);
+    kill(pid, SIGSTOP);
+    usleep(2500000);
+    kill(pid, SIGCONT);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    const std::string dump = ReadFile(dir / "Dump");
+    ASSERT_EQ(dump.size(), SnapshotFileSize);
+    const auto clock = [&dump](int field) { return static_cast<uint8_t>(dump[0x0510 + field]); };
+    std::tm local;
+    localtime_r(&now.tv_sec, &local);
+    const double host = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec + now.tv_nsec / 1e9;
+    const double read = clock(ClockHours) * 3600 + clock(ClockMinutes) * 60 + clock(ClockSeconds) +
+                        clock(ClockHundredths) / 100.0;
+    double behind = host - read;
+    if (behind < -43200) behind += 86400; // midnight fell in between
+    // The clock starts from the host's whole second, so it may be up to a second behind.
+    EXPECT_GE(behind, -0.1);
+    EXPECT_LE(behind, 1.6);
 }
 
 } // namespace
