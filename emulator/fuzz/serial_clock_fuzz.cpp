@@ -36,7 +36,7 @@ void SetUpOnce() {
     InstallIoHandlers();
     // As start-up does: the clock runs from the host's date.
     ClockFromHost();
-    PtyFar = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    PtyFar = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (PtyFar < 0 || grantpt(PtyFar) != 0 || unlockpt(PtyFar) != 0) std::abort();
     std::snprintf(PtyName, sizeof PtyName, "%s", ptsname(PtyFar));
     std::snprintf(FifoName, sizeof FifoName, "/tmp/qv_serial_fuzz.%d", static_cast<int>(getpid()));

@@ -48,8 +48,11 @@ uint8_t SendRead, SendWrite;
 uint8_t LoopQueue[256];
 uint8_t LoopRead, LoopWrite;
 
-// Error counts the device reported at the last line-status read.
+// Error counts the device reported at the last line-status read, where it keeps them.
 serial_icounter_struct SeenErrors;
+bool CountsErrors;
+// Whether the tty has modem lines to read (a pseudo-terminal has none).
+bool HasModemLines;
 
 void Lose(const char* what, int error) {
     if (SerialLineLost) return;
@@ -88,7 +91,8 @@ void SendQueued() {
 
 void ReadErrorCounts(serial_icounter_struct& counts) {
     std::memset(&counts, 0, sizeof counts);
-    if (Kind == DeviceKind::Tty && SerialDevice >= 0) ioctl(SerialDevice, TIOCGICOUNT, &counts);
+    if (Kind == DeviceKind::Tty && SerialDevice >= 0 && CountsErrors)
+        CountsErrors = ioctl(SerialDevice, TIOCGICOUNT, &counts) == 0;
 }
 
 // The nominal rate of each divisor the 6551 can ask for; 3600 and 7200 have no constant of
@@ -164,6 +168,7 @@ bool OpenSerialDevice(const char* name) {
     } else {
         Kind = DeviceKind::Other;
     }
+    CountsErrors = HasModemLines = true;
     ReadErrorCounts(SeenErrors);
     return true;
 }
@@ -216,10 +221,11 @@ void SerialSetLine(uint16_t divisor, uint8_t lineControl) {
     ReadErrorCounts(SeenErrors);
 }
 
+// Programs poll the status in tight loops: it costs no system call while the device keeps
+// no error counts (a pseudo-terminal), and bytes waiting to be sent are retried once a frame.
 uint8_t SerialLineStatus() {
-    SendQueued();
     uint8_t status = SendRead == SendWrite ? StatusEmpty : 0;
-    if (Kind == DeviceKind::Tty && SerialDevice >= 0) {
+    if (Kind == DeviceKind::Tty && SerialDevice >= 0 && CountsErrors) {
         serial_icounter_struct now;
         ReadErrorCounts(now);
         if (now.overrun != SeenErrors.overrun || now.buf_overrun != SeenErrors.buf_overrun)
@@ -243,8 +249,8 @@ uint8_t SerialModemStatus() {
     // A FIFO, a file and a pseudo-terminal have no modem lines: they count as a line that
     // is there.
     int lines = 0;
-    if (Kind != DeviceKind::Tty || ioctl(SerialDevice, TIOCMGET, &lines) != 0)
-        return ModemCts | ModemDsr | ModemCarrier;
+    if (Kind == DeviceKind::Tty && HasModemLines) HasModemLines = ioctl(SerialDevice, TIOCMGET, &lines) == 0;
+    if (Kind != DeviceKind::Tty || !HasModemLines) return ModemCts | ModemDsr | ModemCarrier;
     uint8_t status = 0;
     if (lines & TIOCM_CTS) status |= ModemCts;
     if (lines & TIOCM_DSR) status |= ModemDsr;

@@ -43,7 +43,7 @@ class AciaTest : public ::testing::Test {
         std::memset(MemoryImage + 0x0300, 0, 256);
         AciaState = AciaStateRecord{};
         PendingRequests = 0;
-        far_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+        far_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         ASSERT_GE(far_, 0);
         ASSERT_EQ(grantpt(far_), 0);
         ASSERT_EQ(unlockpt(far_), 0);
@@ -267,6 +267,7 @@ TEST_F(AciaTest, FarEndWritingFasterThanItReadsNeverBlocks) {
     for (int round = 0; round < 1000; ++round) {
         ssize_t n;
         while ((n = read(far_, buffer, sizeof buffer)) > 0) got.append(buffer, static_cast<size_t>(n));
+        SerialPoll(); // the frame's retry
         if (AciaRead(Status) & StatusEmpty) break;
         Waits(far_, POLLIN, 100);
     }

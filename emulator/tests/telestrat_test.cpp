@@ -213,6 +213,31 @@ class TelestratRun : public ::testing::Test {
         args.insert(args.end(), options.begin(), options.end());
         return quorvane_test::RunQuorvane(dir.path(), args);
     }
+    // Starts the Telestrat resuming dir's Dump, with the events given, and leaves it running
+    // while the test acts on it; Finish waits for it and gives its exit status, or -1.
+    pid_t Start(const std::string& events, bool warp) {
+        WriteFile(dir / "e", events);
+        std::fflush(stdout);
+        const pid_t pid = fork();
+        if (pid != 0) return pid;
+        const int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, STDOUT_FILENO);
+        dup2(quiet, STDERR_FILENO);
+        if (chdir(dir.path().c_str()) != 0) _exit(126);
+        alarm(60);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        unsetenv("ORIC");
+        std::vector<const char*> argv = {QUORVANE_BINARY, "--headless", "-t", "-r", "--events", "e"};
+        if (warp) argv.push_back("--warp");
+        argv.push_back(nullptr);
+        execv(QUORVANE_BINARY, const_cast<char**>(argv.data()));
+        _exit(127);
+    }
+    static int Finish(pid_t pid) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
     TempDir dir;
 };
 
@@ -298,15 +323,80 @@ TEST_F(TelestratRun, ProgramSeesTheBankItSelectsAndTheHostsTime) {
                          << int(clock(ClockMonth)) << "/" << int(clock(ClockYear));
 }
 
+// A pseudo-terminal whose far end the test holds, as the line of a Telestrat.
+int FarEnd(std::string& terminal) {
+    const int far = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (far < 0 || grantpt(far) != 0 || unlockpt(far) != 0) return -1;
+    terminal = ptsname(far);
+    return far;
+}
+
+// Reads from fd until want bytes came or nothing more comes for 10 s.
+std::string ReadSome(int fd, size_t want) {
+    std::string got;
+    char buffer[64];
+    pollfd p = {fd, POLLIN, 0};
+    while (got.size() < want && poll(&p, 1, 10000) == 1) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        got.append(buffer, static_cast<size_t>(n));
+    }
+    return got;
+}
+
+// A program takes what arrives through the 6551's receive interrupt: it maps the RAM bank,
+// whose IRQ vector leads to its handler, enables receive interrupts, says it is ready with
+// a '!' and waits. Each interrupt reads the status and, while a byte is there, the byte.
+TEST_F(TelestratRun, BytesFromTheFarEndReachTheProgramThroughTheReceiveInterrupt) {
+    REQUIRE_MEDIA_FILE(monitor, "roms/telmon24.rom");
+    std::string terminal;
+    const int far = FarEnd(terminal);
+    ASSERT_GE(far, 0);
+    WriteFile(dir / "quorvane.ini", Ini("SerialPort=" + terminal + "\n"));
+    // clang-format off
+    std::string dump = DumpRunning({
+        0xA9, 0x00, 0x8D, 0x21, 0x03, // bank 0: the RAM from 0xC000 up, vectors included
+        0xA9, 0x09, 0x8D, 0x1E, 0x03, // command: DTR, receive interrupts
+        0xA9, 0x1F, 0x8D, 0x1F, 0x03, // control: 19200 8N1
+        0xA9, 0x21, 0x8D, 0x1C, 0x03, // send '!'
+        0x58,                         // CLI
+        0x4C, 0x15, 0x04,             // 0x0415: wait
+    });
+    const uint8_t handler[] = {
+        0x48, 0x8A, 0x48,             // 0x0600: save A and X
+        0xAD, 0x1D, 0x03,             // status
+        0x29, 0x08, 0xF0, 0x0C,       // receive register full?
+        0xAE, 0x00, 0x07,             // the count at 0x0700,
+        0xAD, 0x1C, 0x03,             // the byte
+        0x9D, 0x01, 0x07,             // at 0x0701 + count
+        0xEE, 0x00, 0x07,
+        0x68, 0xAA, 0x68, 0x40,       // restore, RTI
+    };
+    // clang-format on
+    std::memcpy(dump.data() + 0x0600, handler, sizeof handler);
+    dump[0xFFFE] = 0x00;
+    dump[0xFFFF] = 0x06;
+    WriteFile(dir / "Dump", dump);
+    const pid_t pid = Start("3000 dump\n", true);
+    ASSERT_GE(pid, 0);
+    EXPECT_EQ(ReadSome(far, 1), "!");
+    ASSERT_EQ(write(far, "HELLO", 5), 5);
+    EXPECT_EQ(Finish(pid), 0);
+    close(far);
+    const std::string after = ReadFile(dir / "Dump");
+    ASSERT_EQ(after.size(), SnapshotFileSize);
+    EXPECT_EQ(after[0x0700], 5);
+    EXPECT_EQ(after.substr(0x0701, 5), "HELLO");
+}
+
 // A program sends bytes through the 6551 without end; the far end of its pseudo-terminal
 // takes a few and hangs up. The machine runs on to its snapshot, still sending.
 TEST_F(TelestratRun, SerialFarEndHangingUpLeavesTheMachineRunning) {
     REQUIRE_MEDIA_FILE(monitor, "roms/telmon24.rom");
-    const int far = posix_openpt(O_RDWR | O_NOCTTY);
+    std::string terminal;
+    const int far = FarEnd(terminal);
     ASSERT_GE(far, 0);
-    ASSERT_EQ(grantpt(far), 0);
-    ASSERT_EQ(unlockpt(far), 0);
-    WriteFile(dir / "quorvane.ini", Ini(std::string("SerialPort=") + ptsname(far) + "\n"));
+    WriteFile(dir / "quorvane.ini", Ini("SerialPort=" + terminal + "\n"));
     // clang-format off
     WriteFile(dir / "Dump", DumpRunning({
         0xA9, 0x0B, 0x8D, 0x1E, 0x03, // command: DTR, no interrupts
@@ -322,36 +412,11 @@ TEST_F(TelestratRun, SerialFarEndHangingUpLeavesTheMachineRunning) {
         0x4C, 0x0A, 0x04,
     }));
     // clang-format on
-    WriteFile(dir / "e", "3000 dump\n");
-    std::fflush(stdout);
-    const pid_t pid = fork();
+    const pid_t pid = Start("3000 dump\n", true);
     ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        close(far);
-        const int quiet = open("/dev/null", O_WRONLY);
-        dup2(quiet, STDOUT_FILENO);
-        dup2(quiet, STDERR_FILENO);
-        if (chdir(dir.path().c_str()) != 0) _exit(126);
-        alarm(60);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        unsetenv("ORIC");
-        execl(QUORVANE_BINARY, QUORVANE_BINARY, "--headless", "--warp", "-t", "-r", "--events", "e",
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    std::string got;
-    char buffer[64];
-    pollfd p = {far, POLLIN, 0};
-    while (got.size() < 16 && poll(&p, 1, 10000) == 1) {
-        const ssize_t n = read(far, buffer, sizeof buffer);
-        if (n <= 0) break;
-        got.append(buffer, static_cast<size_t>(n));
-    }
+    const std::string got = ReadSome(far, 16);
     close(far);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(Finish(pid), 0);
     ASSERT_GE(got.size(), 16u);
     EXPECT_EQ(got.substr(0, 16), std::string(16, '\x55'));
     const std::string dump = ReadFile(dir / "Dump");
@@ -376,32 +441,16 @@ TEST_F(TelestratRun, ClockKeepsTheHostsTimeAcrossAStop) {
         0x4C, 0x00, 0x04,                   // and again
     }));
     // clang-format on
-    WriteFile(dir / "e", "150 dump\n");
-    std::fflush(stdout);
-    const pid_t pid = fork();
+    const pid_t pid = Start("150 dump\n", false);
     ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        const int quiet = open("/dev/null", O_WRONLY);
-        dup2(quiet, STDOUT_FILENO);
-        dup2(quiet, STDERR_FILENO);
-        if (chdir(dir.path().c_str()) != 0) _exit(126);
-        alarm(60);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        unsetenv("ORIC");
-        execl(QUORVANE_BINARY, QUORVANE_BINARY, "--headless", "-t", "-r", "--events", "e",
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
     usleep(800000);
     kill(pid, SIGSTOP);
     usleep(2500000);
     kill(pid, SIGCONT);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    const int status = Finish(pid);
     timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_EQ(status, 0);
     const std::string dump = ReadFile(dir / "Dump");
     ASSERT_EQ(dump.size(), SnapshotFileSize);
     const auto clock = [&dump](int field) { return static_cast<uint8_t>(dump[0x0510 + field]); };
