@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/machine.h"
@@ -42,6 +43,7 @@ void SetUpOnce() {
     std::snprintf(FifoName, sizeof FifoName, "/tmp/qv_serial_fuzz.%d", static_cast<int>(getpid()));
     unlink(FifoName);
     if (mkfifo(FifoName, 0600) != 0) std::abort();
+    std::atexit([] { unlink(FifoName); });
 }
 
 void CheckClock() {
