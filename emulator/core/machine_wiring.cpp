@@ -7,6 +7,7 @@
 #include "devices/telestrat_via.h"
 #include "devices/via.h"
 #include "media/settings.h"
+#include "media/tape.h"
 
 namespace {
 
@@ -98,9 +99,9 @@ TimedEvent TimedEvents[TimedEventCount] = {
     {&SchedulerState.FrameCountdown, FrameEventExpired},
 };
 
-// Neither the disk controller nor the tape is fitted to this build yet: the event just idles.
 void MediaEventExpired() {
     SchedulerState.MediaCountdown = CountdownIdle;
+    if (TapeRelayOn) TapeBitClock();
 }
 
 void ResetDevices() {
