@@ -114,6 +114,7 @@ void SerialRestoreState() {
 }
 
 void SerialPoll() {
+    SerialService();
     const uint8_t room = static_cast<uint8_t>(AciaState.ReadIndex - AciaState.WriteIndex - 1);
     if (room != 0) {
         uint8_t received[255];

@@ -48,10 +48,13 @@ uint8_t SendRead, SendWrite;
 uint8_t LoopQueue[256];
 uint8_t LoopRead, LoopWrite;
 
-// Error counts the device reported at the last line-status read, where it keeps them.
+// Error counts the device reported at the last look, where it keeps them, and the errors
+// found since the last line-status read.
 serial_icounter_struct SeenErrors;
 bool CountsErrors;
-// Whether the tty has modem lines to read (a pseudo-terminal has none).
+uint8_t PendingErrors;
+// The modem inputs as last read, and whether the tty has any (a pseudo-terminal has none).
+uint8_t ModemLines;
 bool HasModemLines;
 
 void Lose(const char* what, int error) {
@@ -87,6 +90,21 @@ void SendQueued() {
         Lose("write", sent < 0 ? errno : EIO);
         return;
     }
+}
+
+// A FIFO, a file and a pseudo-terminal have no modem lines: they count as a line that is
+// there.
+void ReadModemLines() {
+    int lines = 0;
+    if (Kind == DeviceKind::Tty && HasModemLines) HasModemLines = ioctl(SerialDevice, TIOCMGET, &lines) == 0;
+    if (Kind != DeviceKind::Tty || !HasModemLines) {
+        ModemLines = ModemCts | ModemDsr | ModemCarrier;
+        return;
+    }
+    ModemLines = 0;
+    if (lines & TIOCM_CTS) ModemLines |= ModemCts;
+    if (lines & TIOCM_DSR) ModemLines |= ModemDsr;
+    if (lines & TIOCM_CD) ModemLines |= ModemCarrier;
 }
 
 void ReadErrorCounts(serial_icounter_struct& counts) {
@@ -169,7 +187,9 @@ bool OpenSerialDevice(const char* name) {
         Kind = DeviceKind::Other;
     }
     CountsErrors = HasModemLines = true;
+    PendingErrors = 0;
     ReadErrorCounts(SeenErrors);
+    ReadModemLines();
     return true;
 }
 
@@ -186,7 +206,7 @@ void CloseSerialDevice() {
     SerialDevice = -1;
     Kind = DeviceKind::None;
     SerialLineLost = false;
-    ModemControl = 0;
+    ModemControl = ModemLines = PendingErrors = 0;
     SendRead = SendWrite = LoopRead = LoopWrite = 0;
 }
 
@@ -219,21 +239,15 @@ void SerialSetLine(uint16_t divisor, uint8_t lineControl) {
     tcsetattr(SerialDevice, TCSANOW, &settings);
     if (rate && !rate->constant) SetSpeedAsItIs(rate->bitsPerSecond);
     ReadErrorCounts(SeenErrors);
+    PendingErrors = 0;
 }
 
-// Programs poll the status in tight loops: it costs no system call while the device keeps
-// no error counts (a pseudo-terminal), and bytes waiting to be sent are retried once a frame.
+// Programs poll the status in tight loops, so it costs no system call: the modem lines and
+// the device's error counts are read once a frame, by SerialService.
 uint8_t SerialLineStatus() {
     uint8_t status = SendRead == SendWrite ? StatusEmpty : 0;
-    if (Kind == DeviceKind::Tty && SerialDevice >= 0 && CountsErrors) {
-        serial_icounter_struct now;
-        ReadErrorCounts(now);
-        if (now.overrun != SeenErrors.overrun || now.buf_overrun != SeenErrors.buf_overrun)
-            status |= StatusOverrun;
-        if (now.parity != SeenErrors.parity) status |= StatusParity;
-        if (now.frame != SeenErrors.frame) status |= StatusFraming;
-        SeenErrors = now;
-    }
+    status |= PendingErrors;
+    PendingErrors = 0;
     return status;
 }
 
@@ -245,17 +259,22 @@ uint8_t SerialModemStatus() {
         if (ModemControl & ModemOut2) status |= ModemCarrier;
         return status;
     }
-    if (SerialDevice < 0) return 0;
-    // A FIFO, a file and a pseudo-terminal have no modem lines: they count as a line that
-    // is there.
-    int lines = 0;
-    if (Kind == DeviceKind::Tty && HasModemLines) HasModemLines = ioctl(SerialDevice, TIOCMGET, &lines) == 0;
-    if (Kind != DeviceKind::Tty || !HasModemLines) return ModemCts | ModemDsr | ModemCarrier;
-    uint8_t status = 0;
-    if (lines & TIOCM_CTS) status |= ModemCts;
-    if (lines & TIOCM_DSR) status |= ModemDsr;
-    if (lines & TIOCM_CD) status |= ModemCarrier;
-    return status;
+    return SerialDevice < 0 ? 0 : ModemLines;
+}
+
+void SerialService() {
+    SendQueued();
+    if (Kind != DeviceKind::Tty || SerialDevice < 0) return;
+    if (CountsErrors) {
+        serial_icounter_struct now;
+        ReadErrorCounts(now);
+        if (now.overrun != SeenErrors.overrun || now.buf_overrun != SeenErrors.buf_overrun)
+            PendingErrors |= StatusOverrun;
+        if (now.parity != SeenErrors.parity) PendingErrors |= StatusParity;
+        if (now.frame != SeenErrors.frame) PendingErrors |= StatusFraming;
+        SeenErrors = now;
+    }
+    ReadModemLines();
 }
 
 void SerialTransmit(uint8_t value) {
@@ -270,7 +289,6 @@ void SerialTransmit(uint8_t value) {
 }
 
 size_t SerialReceive(uint8_t* buffer, size_t room) {
-    SendQueued();
     size_t n = 0;
     while (n < room && LoopRead != LoopWrite) buffer[n++] = LoopQueue[LoopRead++];
     if (n == room || SerialDevice < 0 || Kind == DeviceKind::File) return n;

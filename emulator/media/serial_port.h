@@ -31,13 +31,17 @@ void SerialSetLine(uint16_t divisor, uint8_t lineControl);
 // The termios control flags (word length, stop bits, parity) of a 16550 line-control value.
 uint32_t SerialLineFlags(uint8_t lineControl);
 
-// 16550 line status: bit 1 overrun, bit 2 parity error, bit 3 framing error (each once per
-// error the device reported since the last read), bits 5 and 6 when nothing waits to be sent.
+// 16550 line status: bit 1 overrun, bit 2 parity error, bit 3 framing error (once for the
+// errors the device counted up to the last SerialService), bits 5 and 6 when nothing waits to
+// be sent. No system call.
 uint8_t SerialLineStatus();
-// 16550 modem status: bit 4 CTS, bit 5 DSR, bit 7 carrier detect.
+// 16550 modem status: bit 4 CTS, bit 5 DSR, bit 7 carrier detect, as of the last
+// SerialService. No system call.
 uint8_t SerialModemStatus();
 
 // Queues the byte and sends what the device takes without waiting.
 void SerialTransmit(uint8_t value);
-// Sends what is queued, then reads up to room received bytes without waiting.
+// Once a frame: sends what is still queued, reads the modem lines and the error counts.
+void SerialService();
+// Reads up to room received bytes without waiting.
 size_t SerialReceive(uint8_t* buffer, size_t room);
