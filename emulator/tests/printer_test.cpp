@@ -86,6 +86,16 @@ TEST_F(PrinterTest, OnlyAFileOrADeviceOfTheUsersChoosing) {
     EXPECT_EQ(ReadFile(victim), "keep me");
 }
 
+// A device that refuses the bytes (a full disk behaves so) is reported once on the listing
+// file; printing goes on.
+TEST_F(PrinterTest, FailedWriteIsReportedOnce) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    std::strcpy(Settings.PrinterOutput, "/dev/full");
+    ASSERT_TRUE(OpenPrinterFile(Settings.PrinterOutput, true));
+    const std::string report = media_test::CaptureStdout([] { Print("three"); });
+    EXPECT_EQ(report, "Printer output /dev/full: No space left on device\n");
+}
+
 TEST_F(PrinterTest, OutputThatCannotBeOpenedIsFatal) {
     std::filesystem::create_symlink(dir / "elsewhere", dir / "planted");
     std::strcpy(Settings.PrinterOutput, (dir / "planted").c_str());
