@@ -323,6 +323,30 @@ TEST_F(TelestratRun, ProgramSeesTheBankItSelectsAndTheHostsTime) {
                          << int(clock(ClockMonth)) << "/" << int(clock(ClockYear));
 }
 
+// The keypad reaches a program through the second VIA's port B when JoystickPort is on.
+TEST_F(TelestratRun, ProgramReadsTheKeypadJoystick) {
+    REQUIRE_MEDIA_FILE(monitor, "roms/telmon24.rom");
+    struct Case {
+        const char* name;
+        const char* settings;
+        const char* events;
+        uint8_t read;
+    };
+    const Case cases[] = {
+        {"released", "JoystickPort=yes\n", "20 dump\n", 0x1F},
+        {"up and fire", "JoystickPort=yes\n", "5 key KP8 down\n5 key KP0 down\n20 dump\n", 0x0B},
+        {"no joystick port", "", "5 key KP8 down\n20 dump\n", 0xFF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(dir / "quorvane.ini", Ini(c.settings));
+        WriteFile(dir / "Dump", DumpRunning({0xAD, 0x20, 0x03, 0x8D, 0x00, 0x05, 0x4C, 0x00, 0x04}));
+        const auto run = Run({"-r"}, c.events);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(static_cast<uint8_t>(ReadFile(dir / "Dump")[0x0500]), c.read);
+    }
+}
+
 // A pseudo-terminal whose far end the test holds, as the line of a Telestrat.
 int FarEnd(std::string& terminal) {
     const int far = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
