@@ -9,7 +9,8 @@
 
 #include "core/scheduler.h"
 #include "devices/via.h"
-#include "host/sdl_audio.h"
+#include "host/sound_output.h"
+#include "media/visible_text.h"
 #include "media/wav_recorder.h"
 
 uint8_t SelectedRegister;
@@ -230,11 +231,15 @@ void SoundWriteFrame() {
 
 bool SoundOpen(bool openAudioDevice) {
     if (openAudioDevice) {
-        if (SdlAudioOpen()) {
-            SoundDeviceWrite = SdlAudioQueue;
+        char error[256];
+        if (SoundOutputOpen(SdlSoundOutput, error, sizeof error)) {
+            SoundDeviceWrite = SoundOutputQueue;
         } else {
-            // The emulation runs on silently. Flushed now: standard output is redirected later.
-            std::printf("Can't open /dev/dsp\n");
+            // The emulation runs on silently; said once, whatever asks for the device again.
+            // Flushed now: standard output is redirected later.
+            static bool told = false;
+            if (!told) std::printf("Can't open the sound device: %s\n", Visible(error).Text);
+            told = true;
             std::fflush(stdout);
         }
     }
@@ -243,10 +248,15 @@ bool SoundOpen(bool openAudioDevice) {
 }
 
 void SoundClose() {
-    SdlAudioClose();
+    SoundOutputClose();
     SoundDeviceWrite = nullptr;
     WavClose();
     SoundOn = false;
+}
+
+void SoundWriteStream(const uint8_t* samples, uint32_t count, uint32_t rate) {
+    if (SoundDeviceWrite == nullptr || SoundMuted) return;
+    ResampleStream(samples, count, rate, SoundDeviceWrite);
 }
 
 void AyReset() {
@@ -262,7 +272,7 @@ void SoundToggle() {
     if (SoundDeviceWrite == nullptr) return;
     SoundMuted = !SoundMuted;
     // Muting silences at once: what is already queued is dropped.
-    if (SoundMuted) SdlAudioClear();
+    if (SoundMuted) SoundOutputClear();
 }
 
 bool SoundAudible() {
