@@ -11,7 +11,8 @@ inline constexpr int SampleRate = 25600;
 inline constexpr uint32_t CyclesPerSample = 39;
 inline constexpr uint32_t FirstSamplePosition = 19;
 
-// The last slot holds the end marker, so 4999 writes fit in one frame; later ones are dropped.
+// The last slot holds the end marker, so 4999 writes fit in one frame; a later write takes
+// effect from the next frame's first sample (the last value of each register).
 inline constexpr int AyWriteQueueSize = 5000;
 inline constexpr int AyWriteQueueCapacity = AyWriteQueueSize - 1;
 
