@@ -85,6 +85,9 @@ void RestartFromSnapshot() {
     if (Settings.DiskControllerPresent && !Settings.Jasmin) ApplyMicrodiscMapping(MemoryImage[0x0314]);
     VideoRestoreMode(SnapshotArea + SnapHiresMode);
     SchedulerRestoreState(SnapshotArea + SnapSchedulerState);
+    // The sound of the frame under way is timed from the frame event before it, which lies a
+    // whole frame before the next one.
+    FrameStartCycle = SchedulerState.TotalCycles + SchedulerState.FrameCountdown - Settings.CyclesPerFrame;
     SnapshotLoadProcessor(&Cpu.A, &Cpu.X, &Cpu.Y, &Cpu.S);
     const uint16_t pc = CpuPullWord();
     CpuUnpackStatus(CpuPullByte());
