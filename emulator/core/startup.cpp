@@ -42,6 +42,10 @@ void ResetDevicesAndProcessor() {
     CpuSetProgramCounter(ReadVector(0xFFFC), TargetRule::UpperArea);
 }
 
+// Set when a snapshot the user asked for could not be written: the run then ends with
+// SnapshotNotWrittenStatus, whichever way it ends.
+bool SnapshotNotWritten;
+
 void SaveSnapshotAndQuit() {
     CpuPushByte(CpuComposeStatus(true));
     CpuPushWord(Cpu.PC);
@@ -49,8 +53,11 @@ void SaveSnapshotAndQuit() {
     ViaSaveState(SnapshotArea + SnapViaState);
     VideoSaveMode(SnapshotArea + SnapHiresMode);
     SchedulerSaveState(SnapshotArea + SnapSchedulerState);
-    SaveSnapshot();
-    ShutDown();
+    if (SaveSnapshot()) ShutDown();
+    // The machine's state would be lost with the process: it goes on instead, as if the key
+    // had not been pressed (SaveSnapshot has said why on the console).
+    Cpu.S = static_cast<uint8_t>(Cpu.S + 3);
+    SnapshotNotWritten = true;
 }
 
 void SaveScreenshot() {
@@ -122,6 +129,7 @@ ServiceResult ServiceRequests() {
     if (requests & ReqSnapshotQuit) {
         ClearRequest(ReqSnapshotQuit);
         SaveSnapshotAndQuit();
+        return ServiceResult::Continue;
     }
     if (requests & ReqMenu) {
         ClearRequest(ReqMenu);
@@ -140,7 +148,7 @@ void ShutDown() {
     TimingStop();
     SoundClose();
     std::fflush(stdout);
-    std::exit(0);
+    std::exit(SnapshotNotWritten ? SnapshotNotWrittenStatus : 0);
 }
 
 void RunQuorvane(int argc, char** argv, char** envp) {
