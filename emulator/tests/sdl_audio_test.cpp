@@ -72,7 +72,7 @@ TEST_F(SdlAudio, TheAudioLibrarysChatterStaysOffTheTerminal) {
     });
     if (r.output == "opened\n") GTEST_SKIP() << "ALSA opened a device here";
     // Our line, unless an earlier test of this program has said it already.
-    EXPECT_EQ(r.output.find("ALSA"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("ALSA lib"), std::string::npos) << r.output;
     EXPECT_LE(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
 }
 
