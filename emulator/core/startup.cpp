@@ -21,6 +21,7 @@
 #include "media/screenshot.h"
 #include "media/settings.h"
 #include "media/snapshot.h"
+#include "media/visible_text.h"
 #include "media/wav_recorder.h"
 
 namespace {
@@ -168,7 +169,7 @@ void RunQuorvane(int argc, char** argv, char** envp) {
     VideoInit();
     char error[256];
     if (!DisplayOpen(DisplaySettings, error, sizeof error)) {
-        std::printf("%s\n", error);
+        std::printf("%s\n", Visible(error).Text);
         std::exit(1);
     }
     SoundOpen(!HostOptions.Headless);
