@@ -43,7 +43,8 @@ void TimingStart() {
     quit.sa_handler = QuitHandler;
     quit.sa_flags = SA_RESETHAND;
     sigemptyset(&quit.sa_mask);
-    for (int i = 0; i < 2; ++i) QuitActionsSaved[i] = sigaction(QuitSignals[i], &quit, &SavedQuitActions[i]) == 0;
+    for (int i = 0; i < 2; ++i)
+        QuitActionsSaved[i] = sigaction(QuitSignals[i], &quit, &SavedQuitActions[i]) == 0;
 }
 
 void TimingStop() {

@@ -68,7 +68,8 @@ bool OpenImage(const char* name, int drive, bool readOnly) {
         readOnly = true;
     }
     if (!file) {
-        if (refusal == OutsideRefusal::NotRegular) std::printf("%s is not a disk image\n", Visible(name).Text);
+        if (refusal == OutsideRefusal::NotRegular)
+            std::printf("%s is not a disk image\n", Visible(name).Text);
         return false;
     }
     uint8_t header[DiskHeaderWritten];

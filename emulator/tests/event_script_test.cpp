@@ -86,7 +86,9 @@ TEST(EventScriptParse, MessagesShowControlCharacters) {
     std::string error;
     EXPECT_FALSE(ParseEventScript("1 key \x1b[2J down\n", "e\x1b", error));
     EXPECT_EQ(error, "e\\x1b:1: unknown key name \"\\x1b[2J\"");
-    EXPECT_FALSE(ParseEventScript("1 \x07" "beep\n", "e", error));
+    EXPECT_FALSE(ParseEventScript("1 \x07"
+                                  "beep\n",
+                                  "e", error));
     EXPECT_EQ(error, "e:1: unknown action \"\\x07beep\"");
 }
 
