@@ -21,6 +21,7 @@
 #include "media/screenshot.h"
 #include "media/settings.h"
 #include "media/snapshot.h"
+#include "media/tape.h"
 #include "media/visible_text.h"
 #include "media/wav_recorder.h"
 
@@ -145,6 +146,7 @@ void ShutDown() {
     VideoTextMode();
     TimingStop();
     SoundClose();
+    CloseTapeFiles();
     std::fflush(stdout);
     std::exit(SnapshotNotWritten ? SnapshotNotWrittenStatus : 0);
 }
@@ -163,6 +165,7 @@ void RunQuorvane(int argc, char** argv, char** envp) {
         }
     }
     if (HostOptions.WavFile && !WavOpen(HostOptions.WavFile)) std::exit(1);
+    if (HostOptions.TapeFile && !UseTapeOption(HostOptions.TapeFile)) std::exit(1);
     WarpMode = HostOptions.Warp;
     DisplaySettings.Headless = HostOptions.Headless;
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the disk-image fuzz seeds into corpus/disk_image: MFM_DISK images of one track per
+"""Writes the disk-image fuzz seeds into corpus/disk_image_fuzz: MFM_DISK images of one track per
 side laid out as a disk operating system formats them (index mark, then for each sector an ID
 field and a data field, each behind its three sync bytes, with their CRCs), so the fuzzer starts
 from real track layouts. Run it again after changing it; the seeds are kept in the repository."""
@@ -40,7 +40,7 @@ def image(sides, tracks, geometry=1, track_count=None):
 
 
 def main():
-    out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus", "disk_image")
+    out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus", "disk_image_fuzz")
     os.makedirs(out, exist_ok=True)
     seeds = {
         # 17 sectors of 256 bytes, as a single-sided system disk's first track.
