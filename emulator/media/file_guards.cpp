@@ -41,8 +41,10 @@ const char* InputNamedBy(const char* output, const char** inputName) {
     Input inputs[32];
     int n = 0;
     inputs[n++] = {"quorvane.ini", SettingsFilePath};
-    inputs[n++] = {"Oric1Rom", Settings.Oric1Rom};
-    inputs[n++] = {"AtmosRom", Settings.AtmosRom};
+    // The machine's own ROM first, as the name the user will recognise.
+    const bool atmos = Settings.RomType == RomKind::Atmos;
+    inputs[n++] = atmos ? Input{"AtmosRom", Settings.AtmosRom} : Input{"Oric1Rom", Settings.Oric1Rom};
+    inputs[n++] = atmos ? Input{"Oric1Rom", Settings.Oric1Rom} : Input{"AtmosRom", Settings.AtmosRom};
     inputs[n++] = {"MicrodiscEprom", Settings.MicrodiscEprom};
     inputs[n++] = {"JasminEprom", Settings.JasminEprom};
     for (int b = 1; b <= 7; ++b) inputs[n++] = {BankKeys[b], Settings.Bank[b]};

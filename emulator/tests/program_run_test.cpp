@@ -57,6 +57,58 @@ TEST_F(ProgramRun, AWrittenSnapshotEndsTheRunWithStatusZero) {
     EXPECT_FALSE(std::filesystem::exists(dir / "Screen1.bmp"));
 }
 
+// Names that are no file stop the start at once with a message, instead of waiting for ever
+// on a FIFO or reading an endless device.
+TEST_F(ProgramRun, NamesThatAreNoFileStopTheStartAtOnce) {
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::string ini; // appended to quorvane.ini
+        std::string output;
+    } cases[] = {
+        {"events file FIFO", {"--events", "fifo"}, "", "Events file fifo is not a regular file\n"},
+        {"events file folder", {"--events", "."}, "", "Events file . is not a regular file\n"},
+        {"endless events file",
+         {"--events", "/dev/zero"},
+         "",
+         "Events file /dev/zero is not a regular file\n"},
+        {"missing events file", {"--events", "none"}, "", "Events file none not found\n"},
+        {"tape FIFO", {"--tape", "fifo"}, "", "Cannot open the tape file"},
+        {"ROM FIFO", {}, "AtmosRom=fifo\n", "Rom fifo is not a regular file\n"},
+        {"printer FIFO", {}, "Printer=yes\nPrinterOutput=fifo\n", "Can't open printer output fifo\n"},
+        {"recording FIFO", {"--wav", "fifo"}, "", "Can't create WAV file fifo: it is not a regular file\n"},
+        {"recording over the ROM",
+         {"--wav", "quorvane-firmware.rom"},
+         "",
+         "Can't create WAV file quorvane-firmware.rom: it is AtmosRom quorvane-firmware.rom\n"},
+        {"recording over the settings",
+         {"--wav", "quorvane.ini"},
+         "",
+         "Can't create WAV file quorvane.ini: it is quorvane.ini quorvane.ini\n"},
+    };
+    const std::string ini = ReadFile(dir / "quorvane.ini");
+    const std::string rom = ReadFile(dir / "quorvane-firmware.rom");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(dir / "quorvane.ini", ini + c.ini);
+        std::vector<std::string> args = {"--headless", "--warp"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto r = RunQuorvane(dir.path(), args, 10);
+        EXPECT_EQ(r.exitCode, 1) << r.output;
+        EXPECT_NE(r.output.find(c.output), std::string::npos) << r.output;
+    }
+    EXPECT_EQ(ReadFile(dir / "quorvane-firmware.rom"), rom);
+    WriteFile(dir / "quorvane.ini", ini);
+}
+
+TEST_F(ProgramRun, HelpPrintsTheUsageAndExitsWithZero) {
+    const auto r = RunQuorvane(dir.path(), {"--help"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.output.rfind("Usage : quorvane ", 0), 0u) << r.output;
+    EXPECT_FALSE(std::filesystem::exists(dir / "Dump"));
+}
+
 // Started in its own process; the signal comes once the run has produced sound for a while.
 TEST_F(ProgramRun, SigintAndSigtermEndAHeadlessRunAsF10Does) {
     for (const int sig : {SIGINT, SIGTERM}) {
