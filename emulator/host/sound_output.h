@@ -42,8 +42,9 @@ void ResampleStream(const uint8_t* samples, uint32_t count, uint32_t rate,
 // Forgets the phase of the stream resampled so far.
 void ResetStreamResampler();
 
-// What the headless output has taken since it was opened, and its last samples, for runs and
-// tests that check the sound that would have been heard.
+// What the headless output has taken since it was opened, and its last samples, for tests and
+// tools that check the sound that would have been heard. A --headless run opens no output at
+// all, so that it synthesises no sound unless it records one (--wav).
 inline constexpr uint32_t HeadlessSoundKept = 4096;
 struct HeadlessSoundRecord {
     uint64_t SamplesTaken;
