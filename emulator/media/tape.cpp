@@ -15,6 +15,7 @@
 #include "media/outside_file.h"
 #include "media/tape_files.h"
 #include "media/tape_traps.h"
+#include "media/visible_text.h"
 
 MountedTapeRecord MountedTape;
 bool TapeSignalMode;
@@ -151,7 +152,7 @@ void SetTapeSignalMode(bool on) {
 
 bool UseTapeOption(const char* name) {
     if (!OpenTape(name)) {
-        std::printf("Cannot open the tape file %s\n", name);
+        std::printf("Cannot open the tape file %s\n", Visible(name).Text);
         return false;
     }
     // Kept as a full path, so that the file selector changing folders does not lose it.
