@@ -26,6 +26,7 @@ using quorvane_test::TextScreen;
 namespace {
 
 enum class Machine { Atmos, Oric1 };
+enum class Controller { None, Microdisc, Jasmin };
 
 // Where the processor is at the last check.
 enum class Stop {
@@ -36,8 +37,9 @@ enum class Stop {
 
 struct Title {
     const char* name; // the test's name
-    const char* file; // under the media folder
+    const char* file; // under the media folder: a tape for CLOAD"" (--tape), or the disk in drive A
     Machine machine;
+    Controller controller;
     const char* input; // events before the checks: what the user types to load and start it
     int firstCheck;    // frame of the first screenshot
     int lastCheck;     // frame of the second; the Dump is taken on the next frame
@@ -50,6 +52,8 @@ struct Title {
     Stop stop = Stop::Runs;
     uint16_t pcLow = 0x0000; // the processor is in [pcLow, pcHigh)
     uint32_t pcHigh = 0x10000;
+    bool paced = false;                 // run at the machine's own speed rather than --warp
+    const char* knownFailure = nullptr; // why the row is skipped
 };
 
 // Atmos BASIC 1.1 is ready for typing at frame 130, BASIC 1.0 at 150.
@@ -57,6 +61,7 @@ const Title Titles[] = {
     {.name = "EncounterAtmos",
      .file = "tapes/encounter_adventure_basic.tap",
      .machine = Machine::Atmos,
+     .controller = Controller::None,
      .input = "150 type CLOAD\"\"\\n\n400 tap SPACE\n",
      .firstCheck = 450,
      .lastCheck = 500,
@@ -66,6 +71,7 @@ const Title Titles[] = {
     {.name = "EncounterOric1",
      .file = "tapes/encounter_adventure_basic.tap",
      .machine = Machine::Oric1,
+     .controller = Controller::None,
      .input = "170 type CLOAD\"\"\\n\n420 tap SPACE\n",
      .firstCheck = 470,
      .lastCheck = 520,
@@ -75,6 +81,7 @@ const Title Titles[] = {
     {.name = "Linebench",
      .file = "tapes/linebench.tap",
      .machine = Machine::Atmos,
+     .controller = Controller::None,
      .input = "150 type CLOAD\"\"\\n\n",
      .firstCheck = 350,
      .lastCheck = 400,
@@ -87,6 +94,7 @@ const Title Titles[] = {
     {.name = "Ulapaint",
      .file = "tapes/ulapaint.tap",
      .machine = Machine::Atmos,
+     .controller = Controller::None,
      .input = "150 type CLOAD\"\"\\n\n400 tap ESCAPE\n",
      .firstCheck = 450,
      .lastCheck = 500,
@@ -98,6 +106,7 @@ const Title Titles[] = {
     {.name = "SwivAtmos",
      .file = "tapes/swiv.tap",
      .machine = Machine::Atmos,
+     .controller = Controller::None,
      .input = "150 type CLOAD\"\"\\n\n",
      .firstCheck = 450,
      .lastCheck = 500,
@@ -110,6 +119,7 @@ const Title Titles[] = {
     {.name = "SwivOric1",
      .file = "tapes/swiv.tap",
      .machine = Machine::Oric1,
+     .controller = Controller::None,
      .input = "170 type CLOAD\"\"\\n\n",
      .firstCheck = 470,
      .lastCheck = 520,
@@ -127,6 +137,7 @@ const Title Titles[] = {
     {.name = "DmIntro",
      .file = "tapes/dm_intro.tap",
      .machine = Machine::Atmos,
+     .controller = Controller::None,
      .input = "150 type CLOAD\"\"\\n\n",
      .firstCheck = 350,
      .lastCheck = 400,
@@ -136,17 +147,20 @@ const Title Titles[] = {
      .pcHigh = 0x7521},
     // Three files: HNEFBAT, a BASIC line "!HNEFLOAD:!HNEFATAFL" of disk commands, which without
     // a disk system stops with "?ILLEGAL QUANTITY ERROR IN  10"; then the same two parts from
-    // the tape by hand: HNEFLOAD's title picture, waiting for a key, and the game's board.
+    // the tape by hand: HNEFLOAD's title picture, waiting for a key, and the game's board,
+    // where 2 starts a game for two players.
     {.name = "Hnefatafl",
      .file = "tapes/hnefatafl.tap",
      .machine = Machine::Atmos,
+     .controller = Controller::None,
      .input = "150 type CLOAD\"\"\\n\n"
               "300 type CLOAD\"\"\\n\n"
               "1000 tap SPACE\n"
-              "1200 type CLOAD\"\"\\n\n",
-     .firstCheck = 1950,
-     .lastCheck = 2000,
-     .text = "PLAYERS:1-2",
+              "1200 type CLOAD\"\"\\n\n"
+              "1800 tap 2\n",
+     .firstCheck = 1900,
+     .lastCheck = 1950,
+     .text = "ATTACKER'S TURN",
      .hires = true,
      .codeBlock = 2,
      .codeBytes = 16},
@@ -155,6 +169,7 @@ const Title Titles[] = {
     {.name = "DamselHiresTruncated",
      .file = "tapes/edge/damsel_hires_truncated.tap",
      .machine = Machine::Atmos,
+     .controller = Controller::None,
      .input = "150 type HIRES\\n\n220 type CLOAD\"\"\\n\n",
      .firstCheck = 350,
      .lastCheck = 400,
@@ -166,6 +181,7 @@ const Title Titles[] = {
     {.name = "Scene3Sync4",
      .file = "tapes/edge/scene3_sync4.tap",
      .machine = Machine::Atmos,
+     .controller = Controller::None,
      .input = "150 type HIRES\\n\n220 type CLOAD\"\"\\n\n",
      .firstCheck = 350,
      .lastCheck = 400,
@@ -178,6 +194,7 @@ const Title Titles[] = {
     {.name = "WmZeroLength",
      .file = "tapes/edge/wm_zero_length.tap",
      .machine = Machine::Atmos,
+     .controller = Controller::None,
      .input = "150 type CLOAD\"\"\\n\n",
      .firstCheck = 350,
      .lastCheck = 400,
@@ -189,6 +206,7 @@ const Title Titles[] = {
     {.name = "AncientFntType01",
      .file = "tapes/edge/ancient_fnt_type01.tap",
      .machine = Machine::Atmos,
+     .controller = Controller::None,
      .input = "150 type CLOAD\"\"\\n\n",
      .firstCheck = 350,
      .lastCheck = 400,
@@ -270,17 +288,39 @@ void PrintTo(const Title& t, std::ostream* out) {
 
 class Compatibility : public testing::TestWithParam<Title> {};
 
+// The options that give the row's machine with its title in place.
+std::vector<std::string> MachineOptions(const Title& t, const std::string& title) {
+    switch (t.controller) {
+    case Controller::Microdisc: return {"-d", title};
+    case Controller::Jasmin: return {"-j", title};
+    case Controller::None: break;
+    }
+    return {t.machine == Machine::Oric1 ? "-1" : "-a", "--tape", title};
+}
+
 TEST_P(Compatibility, LoadsAndRuns) {
     const Title& t = GetParam();
-    REQUIRE_MEDIA_FILE(title, t.file);
+    if (t.knownFailure) GTEST_SKIP() << "known failure: " << t.knownFailure;
+    REQUIRE_MEDIA_FILE(media, t.file);
     const std::string roms = media_test::MediaDir() + "/roms/";
     TempDir dir;
-    WriteFile(dir / "quorvane.ini", "AtmosRom=" + roms + "basic11b.rom\nOric1Rom=" + roms + "basic10.rom\n");
+    WriteFile(dir / "quorvane.ini", "AtmosRom=" + roms + "basic11b.rom\nOric1Rom=" + roms +
+                                        "basic10.rom\nMicrodiscEprom=" + roms +
+                                        "microdis.rom\nJasminEprom=" + roms + "jasmin.rom\nDriveA=yes\n");
+    // A disk is written as the program runs: it gets a copy of its own.
+    std::string title = media;
+    if (t.controller != Controller::None) {
+        title = dir / "title.dsk";
+        std::filesystem::copy_file(media, title);
+        std::filesystem::permissions(title, std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::add);
+    }
     WriteFile(dir / "e", std::string(t.input) + std::to_string(t.firstCheck) + " screenshot\n" +
                              std::to_string(t.lastCheck) + " screenshot\n" + std::to_string(t.lastCheck + 1) +
                              " dump\n");
-    std::vector<std::string> args = {t.machine == Machine::Oric1 ? "-1" : "-a", "--tape", title};
-    for (const char* a : {"--headless", "--warp", "--events", "e"}) args.push_back(a);
+    std::vector<std::string> args = MachineOptions(t, title);
+    for (const char* a : {"--headless", "--events", "e"}) args.push_back(a);
+    if (!t.paced) args.push_back("--warp");
 
     const auto run = RunQuorvane(dir.path(), args);
     ASSERT_EQ(run.exitCode, 0) << "the program ended badly:\n" << run.output;
@@ -304,7 +344,7 @@ TEST_P(Compatibility, LoadsAndRuns) {
         EXPECT_TRUE(first != last) << "the picture stood still from frame " << t.firstCheck;
     }
     if (t.codeBlock >= 0) {
-        const auto blocks = TapeBlocks(ReadFile(title));
+        const auto blocks = TapeBlocks(ReadFile(media));
         ASSERT_GT(blocks.size(), static_cast<size_t>(t.codeBlock));
         const TapeBlock& b = blocks[t.codeBlock];
         const size_t n = t.codeBytes ? t.codeBytes : b.data.size();
