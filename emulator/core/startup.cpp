@@ -21,6 +21,7 @@
 #include "media/settings.h"
 #include "media/snapshot.h"
 #include "media/wav_recorder.h"
+#include "panel/monitor.h"
 
 namespace {
 
@@ -43,12 +44,7 @@ void ResetDevicesAndProcessor() {
 }
 
 void SaveSnapshotAndQuit() {
-    CpuPushByte(CpuComposeStatus(true));
-    CpuPushWord(Cpu.PC);
-    SnapshotStoreProcessor(Cpu.A, Cpu.X, Cpu.Y, Cpu.S);
-    ViaSaveState(SnapshotArea + SnapViaState);
-    VideoSaveMode(SnapshotArea + SnapHiresMode);
-    SchedulerSaveState(SnapshotArea + SnapSchedulerState);
+    CaptureSnapshot();
     SaveSnapshot();
     ShutDown();
 }
@@ -61,6 +57,15 @@ void SaveScreenshot() {
 }
 
 } // namespace
+
+void CaptureSnapshot() {
+    CpuPushByte(CpuComposeStatus(true));
+    CpuPushWord(Cpu.PC);
+    SnapshotStoreProcessor(Cpu.A, Cpu.X, Cpu.Y, Cpu.S);
+    ViaSaveState(SnapshotArea + SnapViaState);
+    VideoSaveMode(SnapshotArea + SnapHiresMode);
+    SchedulerSaveState(SnapshotArea + SnapSchedulerState);
+}
 
 void ColdReset() {
     FillRam();
@@ -154,6 +159,11 @@ void RunQuorvane(int argc, char** argv, char** envp) {
         }
     }
     if (HostOptions.WavFile && !WavOpen(HostOptions.WavFile)) std::exit(1);
+    if (std::string error; !MonitorConfigure(HostOptions.Monitor, HostOptions.MonitorCommands,
+                                             HostOptions.MonitorOutput, error)) {
+        std::printf("%s\n", error.c_str());
+        std::exit(1);
+    }
     WarpMode = HostOptions.Warp;
     DisplaySettings.Headless = HostOptions.Headless;
 
@@ -172,5 +182,6 @@ void RunQuorvane(int argc, char** argv, char** envp) {
         RestartFromSnapshot();
     else
         ColdReset();
+    MonitorArmStart();
     for (;;) CpuRun();
 }

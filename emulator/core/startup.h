@@ -12,4 +12,9 @@
 void ColdReset();
 void RestartFromSnapshot();
 
+// The snapshot area filled as the snapshot key fills it: the status and the program counter
+// pushed on the emulated stack (S moves down by 3), the registers, the VIA, the video mode and
+// the scheduler recorded. Writing the file is the caller's.
+void CaptureSnapshot();
+
 [[noreturn]] void ShutDown();

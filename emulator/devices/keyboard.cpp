@@ -6,6 +6,7 @@
 #include "core/machine.h"
 #include "devices/ay_sound.h"
 #include "media/settings.h"
+#include "panel/monitor.h"
 
 uint8_t KeyboardMatrix[8];
 uint8_t KeyStates[256];
@@ -128,6 +129,8 @@ enum : int {
     CodeF8 = 66,
     CodeF9 = 67,
     CodeF10 = 68,
+    CodeF11 = 87,
+    CodePause = 119,      // Pause/Break
     CodePrintScreen = 55, // after the prefix; alone it is keypad *
     CodeKeypad0 = 82,
     CodeKeypad2 = 80,
@@ -180,6 +183,10 @@ void HostKey(int code, bool down, bool extended) {
         break;
     case CodePrintScreen:
         if (!down && extended) RaiseRequest(ReqScreenshot);
+        break;
+    case CodeF11:
+    case CodePause:
+        if (down) MonitorRequestStop();
         break;
     default: break;
     }

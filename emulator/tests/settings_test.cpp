@@ -272,7 +272,10 @@ const char* const UsageText =
     "(--headless : no window, no sound device)\n"
     "(--warp : no pacing, run as fast as the host allows)\n"
     "(--events file : timed key presses and requests from a file)\n"
-    "(--wav file : record the sound into a wav file)\n";
+    "(--wav file : record the sound into a wav file)\n"
+    "(--monitor : open the monitor before the first instruction)\n"
+    "(--monitor-commands file : monitor commands to run at start and at each stop)\n"
+    "(--monitor-output file : where the monitor's output goes)\n";
 
 class CommandLineTest : public ::testing::Test {
   protected:
