@@ -74,7 +74,7 @@ const std::string* LabelTable::NameAt(uint16_t address) const {
     if (it == byAddress_.end()) return nullptr;
     for (const std::string& name : it->second)
         if (name.compare(0, 2, "__") != 0) return &name;
-    return &it->second.front();
+    return nullptr;
 }
 
 bool LabelTable::Find(const std::string& name, uint16_t& address) const {

@@ -17,7 +17,8 @@ class LabelTable {
     void Clear();
 
     // The name shown for an address: the first one loaded that does not begin with "__" (the
-    // linker's own segment symbols), else the first one; null when it has none.
+    // linker's own symbols, many of them sizes and counts rather than addresses); null when
+    // there is none. Every name still works in expressions.
     const std::string* NameAt(uint16_t address) const;
     // The address of a name, given with or without its leading dot.
     bool Find(const std::string& name, uint16_t& address) const;

@@ -159,7 +159,7 @@ class Parser {
             if (context_.Register && context_.Register(Lower(word.substr(1)), v)) return true;
             return Fail("unknown register " + word);
         }
-        bool allHex = word.size() <= 8;
+        bool allHex = true;
         for (const char c : word) allHex = allHex && std::isxdigit(static_cast<unsigned char>(c));
         if (allHex) {
             at_ = start;
