@@ -12,7 +12,6 @@
 #include "core/machine.h"
 #include "core/startup.h"
 #include "devices/host_timing.h"
-#include "host/display.h"
 
 namespace {
 
@@ -36,11 +35,10 @@ void LineHandler(char* text) {
     std::free(text);
 }
 
-// One 20 ms host tick while the machine stands still: the window is presented and its keys
-// delivered. Closing the window (or F10 in it) quits from here, as it would while running.
+// While the terminal is quiet the window goes on: presented, its keys delivered. Closing
+// the window (or F10 in it) quits from here, as it would while the machine runs.
 void IdleTick() {
-    DisplayPresent();
-    DisplayPumpEvents();
+    HostIdleTick();
     if (PendingRequests & ReqQuit) {
         TerminalClose();
         ShutDown();
