@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "bare_machine.h"
+#include "devices/keyboard.h"
 #include "media/snapshot.h"
 #include "panel/disassembler.h"
 #include "panel/labels.h"
@@ -231,6 +232,26 @@ TEST_F(MonitorOnBareMachine, StopsBeforeTheInstructionThatMeetsABreakpoint) {
             EXPECT_TRUE(PageThreeLog.empty());
         }
         MonitorReset();
+    }
+}
+
+TEST_F(MonitorOnBareMachine, MonitorKeysStopTheRunningMachine) {
+    for (const int code : {87, 119}) { // F11, Pause/Break
+        SCOPED_TRACE(code);
+        SetUp();
+        Run({"u 020D"});
+        MonitorTestDrive(nullptr);
+        MonitorReset();
+        ASSERT_FALSE(InstructionWatchOn);
+        MonitorTestDrive(&output);
+        KeyEvent(code, 1);
+        KeyEvent(code, 0);
+        EXPECT_TRUE(InstructionWatchOn);
+        EXPECT_TRUE(PendingRequests & ReqLeaveRun);
+        CpuRun(); // leaves at once, to come back with the watch on
+        const std::string out = Run({});
+        EXPECT_NE(out.find("Stopped by the monitor key"), std::string::npos) << out;
+        EXPECT_EQ(Cpu.PC, 0x020D);
     }
 }
 
