@@ -85,6 +85,9 @@ struct MonitorStateRecord {
     // leaves CpuRun; the next CpuRun carries on with the stop.
     std::string* TestOutput = nullptr;
     bool Parked = false;
+    // After a snapshot load the loop goes through the epilogue before the next instruction,
+    // so the watch is called for it: that call only lets it run.
+    bool LetNextRun = false;
 };
 MonitorStateRecord Mon;
 
@@ -790,6 +793,7 @@ void CommandLoad(const std::vector<std::string>& w) {
     RestartFromSnapshot();
     // As at a snapshot restart, the machine goes on with the epilogue: requests, interrupt.
     ResumeThroughEpilogue = true;
+    Mon.LetNextRun = true;
     Say("Loaded " + path);
     Say(RegisterLine());
 }
@@ -957,6 +961,9 @@ void MonitorWatch() {
     if (Mon.Parked) {
         Mon.Parked = false;
         RunCommands();
+    } else if (Mon.LetNextRun) {
+        Mon.LetNextRun = false;
+        Mon.LastInterrupts = InterruptsTaken;
     } else if (!Mon.Open && CheckStop(why)) {
         RunSession(why);
     }
@@ -1028,7 +1035,7 @@ void MonitorQueue(const std::string& line) {
 }
 
 void MonitorReset() {
-    Mon.Parked = Mon.Open = false;
+    Mon.Parked = Mon.Open = Mon.LetNextRun = false;
     ClearRun();
     Mon.Breakpoints.clear();
     RebuildExecuteMap();

@@ -345,11 +345,14 @@ TEST_F(MonitorOnBareMachine, SnapshotSavedAndLoadedLeavesTheMachineAsItWas) {
     EXPECT_EQ(Cpu.S, saved.S);
     EXPECT_EQ(MemoryImage[0x1234], 0);
 
+    // The loaded machine steps on from the loaded program counter: one instruction, PHA.
+    EXPECT_NE(Run({"s"}).find("PC=0212"), std::string::npos);
+
     out.clear();
     WriteFile(dir / "short", "abc");
     MonitorCommand("load " + (dir / "short"), out);
     EXPECT_NE(out.find("is not a snapshot (3 bytes"), std::string::npos) << out;
-    EXPECT_EQ(Cpu.PC, saved.PC);
+    EXPECT_EQ(Cpu.PC, 0x0212);
 }
 
 // ---- the whole machine --------------------------------------------------------------------
