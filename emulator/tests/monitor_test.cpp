@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 #include <map>
-#include <regex>
 #include <sstream>
 
 #include "bare_machine.h"
@@ -386,15 +385,19 @@ std::vector<Stop> Stops(const std::string& out) {
     std::string line;
     std::vector<std::string> lines;
     while (std::getline(in, line)) lines.push_back(line);
-    const std::regex registers("([A-Za-z]+)=([0-9A-F]+)");
     for (size_t i = 0; i + 2 < lines.size(); ++i) {
         if (lines[i].find(" cycles)") == std::string::npos || lines[i + 1].compare(0, 3, "PC=") != 0)
             continue;
         Stop stop{lines[i], {}, lines[i + 2]};
-        for (auto m = std::sregex_iterator(lines[i + 1].begin(), lines[i + 1].end(), registers);
-             m != std::sregex_iterator(); ++m)
-            stop.registers[(*m)[1]] =
-                static_cast<uint32_t>(std::stoul((*m)[2], nullptr, (*m)[1] == "cycle" ? 10 : 16));
+        std::istringstream words(lines[i + 1]);
+        std::string word;
+        while (words >> word) {
+            const size_t eq = word.find('=');
+            if (eq == std::string::npos) continue;
+            const std::string name = word.substr(0, eq);
+            stop.registers[name] =
+                static_cast<uint32_t>(std::stoul(word.substr(eq + 1), nullptr, name == "cycle" ? 10 : 16));
+        }
         stops.push_back(stop);
     }
     return stops;
@@ -412,10 +415,10 @@ TEST(MonitorOnAtmos, BreakpointAtTheKeyboardReadStopsThereWithItsCaller) {
     EXPECT_EQ(stops[1].instruction, "> EB78  AD DF 02  LDA $02DF            4");
     // The return address on the stack is the last byte of BASIC's call through the ROM's
     // vector in page 2, which jumps to EB78.
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(out, m, std::regex("\n01[0-9A-F]{2}  ([0-9A-F]{2}) ([0-9A-F]{2})"))) << out;
-    const unsigned back =
-        static_cast<unsigned>(std::stoul(m[1], nullptr, 16) | (std::stoul(m[2], nullptr, 16) << 8));
+    const size_t row = out.find("\n01", out.find("mon> m 0100"));
+    ASSERT_NE(row, std::string::npos) << out;
+    const unsigned back = static_cast<unsigned>(std::stoul(out.substr(row + 7, 2), nullptr, 16) |
+                                                (std::stoul(out.substr(row + 10, 2), nullptr, 16) << 8));
     const std::string call = RunMonitor(atmos, dir,
                                         "b EB78\ng\nd #" + std::to_string(back - 2) + " #" +
                                             std::to_string(back) + "\nd 023B 023B\nq\n");
