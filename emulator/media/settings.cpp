@@ -205,6 +205,8 @@ void ApplyHostOption(int argc, const char* const* argv, int& i) {
         HostOptions.EventsFile = FileArgument(argc, argv, i);
     else if (std::strcmp(option, "--wav") == 0)
         HostOptions.WavFile = FileArgument(argc, argv, i);
+    else if (std::strcmp(option, "--tape") == 0)
+        HostOptions.TapeFile = FileArgument(argc, argv, i);
     else if (std::strcmp(option, "--monitor") == 0)
         HostOptions.Monitor = true;
     else if (std::strcmp(option, "--monitor-commands") == 0)
@@ -269,6 +271,7 @@ void PrintUsage() {
     std::fputs("(--warp : no pacing, run as fast as the host allows)\n", stdout);
     std::fputs("(--events file : timed key presses and requests from a file)\n", stdout);
     std::fputs("(--wav file : record the sound into a wav file)\n", stdout);
+    std::fputs("(--tape file : the tape mounted at start, and what CLOAD\"\" reads)\n", stdout);
     std::fputs("(--monitor : open the monitor before the first instruction)\n", stdout);
     std::fputs("(--monitor-commands file : monitor commands to run at start and at each stop)\n", stdout);
     std::fputs("(--monitor-output file : where the monitor's output goes)\n", stdout);

@@ -698,7 +698,11 @@ void CommandDevices() {
     std::string ay;
     for (int r = 0; r < 16; ++r) ay += Format(" %02X", AyRegisters[r]);
     Say(Format("AY    selected R%d; R0-R15%s", SelectedRegister, ay.c_str()));
-    Say(Format("Tape  relay %s", TapeRelayOn ? "on" : "off"));
+    Say(Format("Tape  %s mode, relay %s%s; %s", TapeSignalMode ? "signal" : "fast",
+               TapeRelayOn ? "on" : "off", TapeRecording ? ", recording" : "",
+               MountedTape.File
+                   ? Format("%s at byte %ld of %ld", MountedTape.Name, TapePosition(), TapeLength()).c_str()
+                   : "no tape mounted"));
     Say(Format("Map   %04X-FFFF reads %s, writes go to %s", RomThreshold,
                SlotName(UpperReadOffset, false).c_str(), SlotName(UpperWriteOffset, true).c_str()));
     Say(Format("Sched frame event %s, media event %s; cycle %u", event(SchedulerState.FrameCountdown).c_str(),
