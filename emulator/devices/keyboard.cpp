@@ -13,6 +13,7 @@ uint8_t KeyStates[256];
 bool ExtendedPrefix;
 volatile bool MenuActive;
 volatile bool MenuAbort;
+bool (*KeyInterceptor)(int code, bool down);
 
 namespace {
 
@@ -209,6 +210,9 @@ void KeyEvent(int code, int press) {
         ExtendedPrefix = true;
         return;
     }
+    // A key the machine saw go down also goes up for it.
+    const bool machineHolds = !press && code >= 0 && code <= 255 && KeyStates[code];
+    if (KeyInterceptor && !ExtendedPrefix && !machineHolds && KeyInterceptor(code, press != 0)) return;
     const uint8_t state = press ? 1 : 0;
     // Codes outside the callback's byte range reach nothing.
     if (code < 0 || code > 255 || KeyStates[code] == state) {

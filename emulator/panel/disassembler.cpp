@@ -333,7 +333,7 @@ int Disassemble(uint16_t address, const std::function<uint8_t(uint16_t)>& read, 
     std::string hex;
     for (int i = 0; i < info.Bytes; ++i) hex += Hex(i ? " " : "", bytes[i], 2);
     char line[160];
-    std::snprintf(line, sizeof line, "%04X  %-8s  %s %-16s %-7s", address, hex.c_str(), info.Mnemonic,
+    std::snprintf(line, sizeof line, "%04X  %-9s %s %-11s %-5s", address, hex.c_str(), info.Mnemonic,
                   operand.c_str(), cycles.c_str());
     text = line;
     if (info.Undocumented) {

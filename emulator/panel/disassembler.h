@@ -57,7 +57,8 @@ struct OpcodeInfo {
 extern const OpcodeInfo Opcodes[256];
 
 // One instruction at address, its bytes read through read. The text is
-// "ADDR  BYTES     MNEMONIC OPERAND   CYCLES  ; note"; label names replace operand addresses
+// "ADDR  BYTES    MNEMONIC OPERAND  CYCLES ; note" (40 columns
+// unless an operand or note is long); label names replace operand addresses
 // that have one. Returns the instruction's length.
 int Disassemble(uint16_t address, const std::function<uint8_t(uint16_t)>& read, const LabelTable* labels,
                 std::string& text);

@@ -30,6 +30,7 @@
 #include "panel/disassembler.h"
 #include "panel/labels.h"
 #include "panel/monitor_expression.h"
+#include "panel/monitor_overlay.h"
 #include "panel/monitor_terminal.h"
 
 namespace {
@@ -95,28 +96,40 @@ void MonitorWatch();
 
 // ---- output ---------------------------------------------------------------------------------
 
-// Each line goes to the output file when there is one, and to the terminal while it is the
-// input or when there is no output file; with neither, to standard output (the listing file).
-bool ReadingTerminal;
+// Each line goes to the output file when there is one; to the terminal (or, without one, the
+// window) while it is the input, or always when there is no output file; with neither, to
+// standard output (the listing file).
+bool ReadingInteractive;
+std::string StopHeader; // the lines of the current stop, shown again when the input turns interactive
+
+void Show(const std::string& line) {
+    if (TerminalOpen())
+        TerminalWrite(line + "\n");
+    else
+        OverlayWrite(line);
+}
+
+bool Interactive() {
+    return TerminalOpen() || OverlayAvailable();
+}
 
 void Say(const std::string& text) {
-    std::string line = text + "\n";
     if (Mon.Capture || Mon.TestOutput) {
-        *(Mon.Capture ? Mon.Capture : Mon.TestOutput) += line;
+        *(Mon.Capture ? Mon.Capture : Mon.TestOutput) += text + "\n";
         return;
     }
     bool shown = false;
     if (Mon.Output) {
-        std::fputs(line.c_str(), Mon.Output);
+        std::fputs((text + "\n").c_str(), Mon.Output);
         std::fflush(Mon.Output);
         shown = true;
     }
-    if ((ReadingTerminal || !Mon.Output) && TerminalOpen()) {
-        TerminalWrite(line);
+    if ((ReadingInteractive || !Mon.Output) && Interactive()) {
+        Show(text);
         shown = true;
     }
     if (!shown) {
-        std::fputs(line.c_str(), stdout);
+        std::fputs((text + "\n").c_str(), stdout);
         std::fflush(stdout);
     }
 }
@@ -205,14 +218,6 @@ std::string Disassembly(uint16_t address, const Space& space, uint16_t& next) {
         address, [&](uint16_t a) { return ReadSpace(space, a); }, &Mon.Labels, text);
     next = static_cast<uint16_t>(address + length);
     return text;
-}
-
-void ShowInstructionAtPc() {
-    uint16_t next;
-    const std::string* name = Mon.Labels.NameAt(Cpu.PC);
-    if (name) Say(*name + ":");
-    Say("> " + Disassembly(Cpu.PC, Space{}, next));
-    Mon.NextDisassembly = next;
 }
 
 // ---- breakpoints and the watch ----------------------------------------------------------------
@@ -917,10 +922,16 @@ bool NextCommand(std::string& line) {
         Say("mon> " + line);
         return true;
     }
-    if (Mon.TestOutput || !TerminalOpen()) return false;
-    ReadingTerminal = true;
-    const bool got = TerminalReadLine("mon> ", line);
-    return got;
+    if (Mon.TestOutput || !Interactive()) return false;
+    if (!ReadingInteractive && Mon.Output) {
+        // The stop went to the output file only: the person at the keyboard sees it now.
+        std::istringstream header(StopHeader);
+        std::string shown;
+        while (std::getline(header, shown)) Show(shown);
+    }
+    ReadingInteractive = true;
+    if (TerminalOpen()) return TerminalReadLine("mon> ", line);
+    return OverlayReadLine("mon> ", line);
 }
 
 // Runs commands until one lets the machine go on. A stop that runs out of commands lets it go
@@ -936,15 +947,15 @@ void RunCommands() {
                 // the instruction starts.
                 ResumeThroughEpilogue = true;
                 RaiseRequest(ReqLeaveRun);
-                ReadingTerminal = false;
                 return;
             }
-            if (!ReadingTerminal) Say("(no more commands: the machine runs on)");
+            if (!ReadingInteractive) Say("(no more commands: the machine runs on)");
             break;
         }
         if (Execute(line) == After::Run) break;
     }
-    ReadingTerminal = false;
+    OverlayClose();
+    ReadingInteractive = false;
     Mon.Open = false;
     Mon.CycleAtResume = CurrentCycle();
     Mon.LastInterrupts = InterruptsTaken;
@@ -952,10 +963,16 @@ void RunCommands() {
 
 void RunSession(const std::string& why) {
     ClearRun();
-    const uint32_t cycle = CurrentCycle();
-    Say(Format("%s (+%u cycles)", why.c_str(), cycle - Mon.CycleAtResume));
-    Say(RegisterLine());
-    ShowInstructionAtPc();
+    std::string header = Format("%s (+%u cycles)\n", why.c_str(), CurrentCycle() - Mon.CycleAtResume);
+    header += RegisterLine() + "\n";
+    const std::string* name = Mon.Labels.NameAt(Cpu.PC);
+    if (name) header += *name + ":\n";
+    uint16_t next;
+    header += "> " + Disassembly(Cpu.PC, Space{}, next) + "\n";
+    StopHeader = header;
+    std::istringstream lines(header);
+    std::string line;
+    while (std::getline(lines, line)) Say(line);
     Mon.NextDisassembly = Cpu.PC;
     RunCommands();
 }

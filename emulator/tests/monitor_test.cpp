@@ -9,11 +9,14 @@
 
 #include "bare_machine.h"
 #include "devices/keyboard.h"
+#include "devices/video.h"
+#include "firmware_font.h"
 #include "media/snapshot.h"
 #include "panel/disassembler.h"
 #include "panel/labels.h"
 #include "panel/monitor.h"
 #include "panel/monitor_expression.h"
+#include "panel/monitor_overlay.h"
 #include "quorvane_run.h"
 
 using media_test::ReadFile;
@@ -43,34 +46,34 @@ TEST(MonitorDisassembler, InstructionsAsOurProcessorRunsThem) {
         const char* text;
     };
     const Case cases[] = {
-        {0x1000, {0xA9, 0x05}, "1000  A9 05     LDA #$05             2"},
-        {0x1000, {0xBD, 0x00, 0x20}, "1000  BD 00 20  LDA $2000,X          4(+1)"},
-        {0x1000, {0x9D, 0x00, 0x20}, "1000  9D 00 20  STA $2000,X          5"},
-        {0x1000, {0x91, 0xFE}, "1000  91 FE     STA (ptr),Y          6"},
-        {0x1000, {0x20, 0x34, 0x12}, "1000  20 34 12  JSR target           6"},
-        {0x1000, {0x6C, 0x34, 0x12}, "1000  6C 34 12  JMP (target)         5"},
-        {0x1000, {0x0A}, "1000  0A        ASL A                2"},
-        {0x1000, {0x00, 0x42}, "1000  00 42     BRK #$42             7"},
+        {0x1000, {0xA9, 0x05}, "1000  A9 05     LDA #$05        2"},
+        {0x1000, {0xBD, 0x00, 0x20}, "1000  BD 00 20  LDA $2000,X     4(+1)"},
+        {0x1000, {0x9D, 0x00, 0x20}, "1000  9D 00 20  STA $2000,X     5"},
+        {0x1000, {0x91, 0xFE}, "1000  91 FE     STA (ptr),Y     6"},
+        {0x1000, {0x20, 0x34, 0x12}, "1000  20 34 12  JSR target      6"},
+        {0x1000, {0x6C, 0x34, 0x12}, "1000  6C 34 12  JMP (target)    5"},
+        {0x1000, {0x0A}, "1000  0A        ASL A           2"},
+        {0x1000, {0x00, 0x42}, "1000  00 42     BRK #$42        7"},
         // Branch targets, and the cycles of a taken branch that stays in its page or leaves it.
-        {0x1000, {0xD0, 0xFE}, "1000  D0 FE     BNE $1000            2/3"},
-        {0x10FD, {0xF0, 0x02}, "10FD  F0 02     BEQ $1101            2/4"},
-        {0x1232, {0x10, 0x00}, "1232  10 00     BPL target           2/3"},
+        {0x1000, {0xD0, 0xFE}, "1000  D0 FE     BNE $1000       2/3"},
+        {0x10FD, {0xF0, 0x02}, "10FD  F0 02     BEQ $1101       2/4"},
+        {0x1232, {0x10, 0x00}, "1232  10 00     BPL target      2/3"},
         // Undocumented opcodes say what this processor does with them.
-        {0x1000, {0x87, 0x10}, "1000  87 10     SAX $10              3      ; undocumented: M = A AND X"},
+        {0x1000, {0x87, 0x10}, "1000  87 10     SAX $10         3    ; undocumented: M = A AND X"},
         {0x1000,
          {0x0B, 0x0F},
-         "1000  0B 0F     ANC #$0F             2      ; undocumented: A = A AND #, C unchanged"},
+         "1000  0B 0F     ANC #$0F        2    ; undocumented: A = A AND #, C unchanged"},
         {0x1000,
          {0xEF, 0x00, 0x03},
-         "1000  EF 00 03  ISC $0300            8      ; undocumented: RAM only: M = M + 1, SBC M"},
+         "1000  EF 00 03  ISC $0300       8    ; undocumented: RAM only: M = M + 1, SBC M"},
         {0x1000,
          {0x9E, 0x00, 0x12},
-         "1000  9E 00 12  SHX $1200            4      ; undocumented: M = X AND H, Y not added"},
-        {0x1000, {0xDC, 0x00, 0x12}, "1000  DC 00 12  NOP $1200,X          2      ; undocumented: no access"},
+         "1000  9E 00 12  SHX $1200       4    ; undocumented: M = X AND H, Y not added"},
+        {0x1000, {0xDC, 0x00, 0x12}, "1000  DC 00 12  NOP $1200,X     2    ; undocumented: no access"},
         {0x1000,
          {0x02},
-         "1000  02        TRP                  3      ; undocumented: trap: ROM hook, halts when unknown"},
-        {0x1000, {0xEB, 0x01}, "1000  EB 01     SBC #$01             2      ; undocumented"},
+         "1000  02        TRP             3    ; undocumented: trap: ROM hook, halts when unknown"},
+        {0x1000, {0xEB, 0x01}, "1000  EB 01     SBC #$01        2    ; undocumented"},
     };
     for (const Case& c : cases) EXPECT_EQ(DisassembleBytes(c.address, c.bytes, &labels), c.text);
 }
@@ -152,6 +155,57 @@ TEST(MonitorLabels, ReadsLd65AndViceLinesAndRefusesBadFilesWhole) {
     }
     EXPECT_EQ(labels.Size(), 3u); // nothing of a refused file was added
     EXPECT_FALSE(labels.Find("ok", a));
+}
+
+// The window's command line: typing, Shift, Backspace, history, Escape, and the picture put
+// back when it closes; the keys it takes never reach the Oric's keyboard.
+TEST(MonitorOverlay, TypedLinesHistoryAndThePictureBack) {
+    std::memset(FrameBuffer, 3, sizeof FrameBuffer);
+    const auto type = [](std::initializer_list<int> codes) {
+        for (const int code : codes) {
+            OverlayKey(code, true);
+            if (code != 42) OverlayKey(code, false);
+        }
+    };
+    std::string line;
+    bool escaped = false;
+    type({19, 57, 42, 30, 13}); // r, space, Shift down, A, =
+    OverlayKey(42, false);      // Shift up
+    type({2, 13, 14, 28});      // 1, =, Backspace, Return
+    ASSERT_TRUE(OverlayTakeLine(line, escaped));
+    EXPECT_EQ(line, "r A+1");
+    EXPECT_FALSE(escaped);
+    EXPECT_FALSE(OverlayTakeLine(line, escaped)); // nothing more typed
+    type({103, 28});                              // Up recalls it
+    ASSERT_TRUE(OverlayTakeLine(line, escaped));
+    EXPECT_EQ(line, "r A+1");
+    type({34, 1}); // g, then Escape
+    ASSERT_TRUE(OverlayTakeLine(line, escaped));
+    EXPECT_TRUE(escaped);
+    EXPECT_FALSE(OverlayKey(68, true)); // F10 keeps its own work
+
+    OverlayWrite("PC=C000");
+    OverlayDraw("mon> ");
+    // The last row holds the prompt: its first cell is the glyph of 'm', ink on black.
+    const uint8_t* glyph = FirmwareFont['m' - FirmwareFontFirstCode];
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 6; ++x)
+            EXPECT_EQ(FrameBuffer[(27 * 8 + y) * ScreenWidth + x] != 0, ((glyph[y] >> (5 - x)) & 1) != 0);
+    OverlayClose();
+    for (const uint8_t pixel : FrameBuffer) ASSERT_EQ(pixel, 3);
+
+    // Taken keys never reach the machine; one it already held still goes up for it.
+    std::memset(KeyboardMatrix, 0, sizeof KeyboardMatrix);
+    KeyEvent(30, 1);
+    const std::vector<uint8_t> held(KeyboardMatrix, KeyboardMatrix + 8);
+    KeyInterceptor = OverlayKey;
+    KeyEvent(31, 1);
+    EXPECT_EQ(std::vector<uint8_t>(KeyboardMatrix, KeyboardMatrix + 8), held);
+    KeyEvent(30, 0);
+    KeyInterceptor = nullptr;
+    KeyEvent(31, 0);
+    EXPECT_EQ(std::vector<uint8_t>(KeyboardMatrix, KeyboardMatrix + 8), std::vector<uint8_t>(8, 0));
+    OverlayTakeLine(line, escaped);
 }
 
 // ---- the bare processor -----------------------------------------------------------------------
@@ -297,7 +351,7 @@ TEST_F(MonitorOnBareMachine, RegistersMemoryAndSearch) {
         {"m 1004 1007", "1004  EE FF EE FF"},
         {"h 0000 FFFF \"BCD\"", "1001"},
         {"h 0000 FFFF 99 98 97", "Not found"},
-        {"d 0202 0202", "  0202  20 10 02  JSR $0210            6"},
+        {"d 0202 0202", "  0202  20 10 02  JSR $0210       6"},
         {"w rom:C000 5A", "Wrote 1 byte at C000"},
         {"m rom:C000 C000", "C000  5A"},
         {"m C000 C000", "C000  00"}, // the overlay RAM is mapped in this fixture
@@ -412,7 +466,7 @@ TEST(MonitorOnAtmos, BreakpointAtTheKeyboardReadStopsThereWithItsCaller) {
     ASSERT_EQ(stops.size(), 2u) << out;
     EXPECT_EQ(stops[1].reason.rfind("Breakpoint 1 at EB78", 0), 0u) << out;
     EXPECT_EQ(stops[1].registers.at("PC"), 0xEB78u);
-    EXPECT_EQ(stops[1].instruction, "> EB78  AD DF 02  LDA $02DF            4");
+    EXPECT_EQ(stops[1].instruction, "> EB78  AD DF 02  LDA $02DF       4");
     // The return address on the stack is the last byte of BASIC's call through the ROM's
     // vector in page 2, which jumps to EB78.
     const size_t row = out.find("\n01", out.find("mon> m 0100"));
@@ -432,7 +486,7 @@ TEST(MonitorOnAtmos, StepOverAJsrCountsWhatTheRoutineTook) {
     // F8A9 calls the ROM's FA14 (the sound chip's set-up) during the cold start.
     const std::vector<Stop> over = Stops(RunMonitor(atmos, dir, "u F8A9\nn\nq\n"));
     ASSERT_EQ(over.size(), 3u);
-    EXPECT_EQ(over[1].instruction, "> F8A9  20 14 FA  JSR $FA14            6");
+    EXPECT_EQ(over[1].instruction, "> F8A9  20 14 FA  JSR $FA14       6");
     EXPECT_EQ(over[2].registers.at("PC"), 0xF8ACu);
     EXPECT_EQ(over[2].registers.at("S"), over[1].registers.at("S"));
     // The same stretch run by running to the address after the call takes the same cycles.
