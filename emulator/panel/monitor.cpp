@@ -20,8 +20,10 @@
 
 #include "core/cpu.h"
 #include "core/machine.h"
+#include "core/machine_wiring.h"
 #include "core/scheduler.h"
 #include "core/startup.h"
+#include "devices/acia.h"
 #include "devices/ay_sound.h"
 #include "devices/via.h"
 #include "media/settings.h"
@@ -489,7 +491,7 @@ constexpr HelpLine Help[] = {
     {"w ADDR BYTE|\"TEXT\" ...", "write bytes"},
     {"f ADDR END BYTE ...", "fill with a byte pattern"},
     {"h ADDR END BYTE|\"TEXT\" ...", "search for a byte string"},
-    {"dev", "device state: VIA, sound chip, tape, upper-area mapping"},
+    {"dev", "device state: VIAs, 6551, sound chip, tape, upper-area mapping"},
     {"lf FILE ADDR", "load a file's bytes into memory at ADDR"},
     {"ll FILE", "load labels (ld65 -Ln, \"al C:XXXX .name\")"},
     {"lb [TEXT]", "list labels (containing TEXT)"},
@@ -700,6 +702,18 @@ void CommandDevices() {
                ViaState.T2LatchLow, ViaState.T2Armed ? " armed" : ""));
     Say(Format("      IFR=%02X IER=%02X, interrupt line %s", via[13] & 0x7F, via[14] & 0x7F,
                PendingRequests & IrqVia ? "active" : "quiet"));
+    if (Settings.Telestrat) {
+        std::string regs;
+        for (int r = 0; r < 16; ++r) regs += Format(" %02X", MemoryImage[0x0320 + r]);
+        Say(Format("VIA2  0320-032F%s", regs.c_str()));
+    }
+    if (SerialControllerFitted())
+        Say(Format("ACIA  command %02X control %02X, %d byte%s waiting%s, interrupt line %s",
+                   MemoryImage[0x031E], MemoryImage[0x031F],
+                   static_cast<uint8_t>(AciaState.WriteIndex - AciaState.ReadIndex),
+                   static_cast<uint8_t>(AciaState.WriteIndex - AciaState.ReadIndex) == 1 ? "" : "s",
+                   AciaState.ReceiveFull ? ", receive register full" : "",
+                   PendingRequests & IrqAcia ? "active" : "quiet"));
     std::string ay;
     for (int r = 0; r < 16; ++r) ay += Format(" %02X", AyRegisters[r]);
     Say(Format("AY    selected R%d; R0-R15%s", SelectedRegister, ay.c_str()));
