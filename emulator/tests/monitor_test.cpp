@@ -401,6 +401,18 @@ TEST_F(MonitorOnBareMachine, SnapshotSavedAndLoadedLeavesTheMachineAsItWas) {
     // The loaded machine steps on from the loaded program counter: one instruction, PHA.
     EXPECT_NE(Run({"s"}).find("PC=0212"), std::string::npos);
 
+    // A bad label file is refused whole, with its line, and the labels loaded before stay.
+    WriteFile(dir / "good", "al C:0200 .start\n");
+    WriteFile(dir / "bad", "al C:0300 .via\nal C:zz .x\n");
+    out.clear();
+    MonitorCommand("ll " + (dir / "good"), out);
+    MonitorCommand("ll " + (dir / "bad"), out);
+    MonitorCommand("lb", out);
+    EXPECT_NE(out.find("1 labels (1 new)"), std::string::npos) << out;
+    EXPECT_NE(out.find("? " + (dir / "bad") + ":2: bad address \"zz\""), std::string::npos) << out;
+    EXPECT_NE(out.find("0200  start"), std::string::npos) << out;
+    EXPECT_EQ(out.find("via"), std::string::npos) << out;
+
     out.clear();
     WriteFile(dir / "short", "abc");
     MonitorCommand("load " + (dir / "short"), out);
@@ -548,6 +560,25 @@ TEST(MonitorOnAtmos, LabelsOfACc65ProgramShowInTheDisassembly) {
     EXPECT_NE(stops[1].reason.find("Breakpoint 1 at"), std::string::npos);
     EXPECT_NE(out.find("Set 1   exec      "), std::string::npos);
     EXPECT_NE(out.find(" _bump\n"), std::string::npos) << out;
+}
+
+TEST(MonitorOnAtmos, UnreadableCommandsOrOutputStopTheStart) {
+    REQUIRE_MEDIA_FILE(atmos, "roms/basic11b.rom");
+    TempDir dir;
+    WriteFile(dir / "quorvane.ini", "AtmosRom=" + atmos + "\n");
+    WriteFile(dir / "cmds", "q\n");
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--monitor-commands", "absent"}, "absent: No such file or directory"},
+        {{"--monitor-commands", "cmds", "--monitor-output", "no/such/dir/out"},
+         "no/such/dir/out: No such file"},
+    };
+    for (const auto& [options, message] : cases) {
+        std::vector<std::string> args = {"--headless", "--warp"};
+        args.insert(args.end(), options.begin(), options.end());
+        const auto run = quorvane_test::RunQuorvane(dir.path(), args);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_NE(run.output.find(message), std::string::npos) << run.output;
+    }
 }
 
 // Stopping, looking, stepping and going on changes nothing: the machine at frame 200 is the

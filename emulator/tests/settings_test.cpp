@@ -374,13 +374,17 @@ TEST_F(CommandLineTest, Options) {
          }},
         {"-t then -d", {"-t", "-d"}, [] { EXPECT_FALSE(Settings.Telestrat); }},
         {"host options",
-         {"--headless", "--warp", "--events", "e.txt", "--wav", "out.wav", "--tape", "t.tap"},
+         {"--headless", "--warp", "--events", "e.txt", "--wav", "out.wav", "--tape", "t.tap", "--monitor",
+          "--monitor-commands", "m.txt", "--monitor-output", "m.out"},
          [] {
              EXPECT_TRUE(HostOptions.Headless);
              EXPECT_TRUE(HostOptions.Warp);
              EXPECT_STREQ(HostOptions.EventsFile, "e.txt");
              EXPECT_STREQ(HostOptions.WavFile, "out.wav");
              EXPECT_STREQ(HostOptions.TapeFile, "t.tap");
+             EXPECT_TRUE(HostOptions.Monitor);
+             EXPECT_STREQ(HostOptions.MonitorCommands, "m.txt");
+             EXPECT_STREQ(HostOptions.MonitorOutput, "m.out");
              EXPECT_EQ(Settings.DriveCount, 0);
          }},
     };
