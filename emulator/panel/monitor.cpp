@@ -814,6 +814,8 @@ void CommandLoad(const std::vector<std::string>& w) {
     std::memcpy(MemoryImage, bytes.data(), SnapshotRamSize);
     std::memcpy(SnapshotArea, bytes.data() + SnapshotRamSize, SnapshotAreaSize);
     RestartFromSnapshot();
+    // A snapshot taken by the quit keys holds their requests: loading it must not quit.
+    ClearRequest(ReqQuit | ReqSnapshotQuit | ReqLeaveRun);
     // As at a snapshot restart, the machine goes on with the epilogue: requests, interrupt.
     ResumeThroughEpilogue = true;
     Mon.LetNextRun = true;
