@@ -401,6 +401,13 @@ TEST_F(MonitorOnBareMachine, SnapshotSavedAndLoadedLeavesTheMachineAsItWas) {
     // The loaded machine steps on from the loaded program counter: one instruction, PHA.
     EXPECT_NE(Run({"s"}).find("PC=0212"), std::string::npos);
 
+    // A snapshot written by the quit keys keeps their requests; loaded here they are dropped.
+    std::string quitting = ReadFile(dir / "snap");
+    quitting[SnapshotRamSize + SnapPendingRequests + 1] = static_cast<char>((ReqQuit | ReqSnapshotQuit) >> 8);
+    WriteFile(dir / "quitting", quitting);
+    MonitorCommand("load " + (dir / "quitting"), out);
+    EXPECT_EQ(PendingRequests & (ReqQuit | ReqSnapshotQuit), 0);
+
     // A bad label file is refused whole, with its line, and the labels loaded before stay.
     WriteFile(dir / "good", "al C:0200 .start\n");
     WriteFile(dir / "bad", "al C:0300 .via\nal C:zz .x\n");
