@@ -424,7 +424,7 @@ TEST_F(MonitorOnBareMachine, SnapshotSavedAndLoadedLeavesTheMachineAsItWas) {
     WriteFile(dir / "short", "abc");
     MonitorCommand("load " + (dir / "short"), out);
     EXPECT_NE(out.find("is not a snapshot (3 bytes"), std::string::npos) << out;
-    EXPECT_EQ(Cpu.PC, 0x0212);
+    EXPECT_EQ(Cpu.PC, saved.PC); // as the last good load left it
 }
 
 // ---- the whole machine --------------------------------------------------------------------
