@@ -1051,10 +1051,6 @@ void MonitorRequestStop() {
     RaiseRequest(ReqLeaveRun);
 }
 
-bool MonitorIsOpen() {
-    return Mon.Open;
-}
-
 bool MonitorCommand(const std::string& line, std::string& out) {
     Mon.Capture = &out;
     const After after = Execute(line);

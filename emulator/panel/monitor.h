@@ -17,9 +17,6 @@ void MonitorArmStart();
 // F11 and Break: stop before the next instruction.
 void MonitorRequestStop();
 
-// Whether the monitor is open (the machine stopped in it).
-bool MonitorIsOpen();
-
 // Runs one command line as if typed at the prompt, with its output appended to out. Returns
 // true when the command lets the machine run on (g, s, n, ...). For tests and the fuzzer.
 bool MonitorCommand(const std::string& line, std::string& out);
