@@ -19,7 +19,9 @@ FILE* TtyIn;
 FILE* TtyOut;
 bool Tried;
 
-// The state of the line being read by the callback interface.
+// The state of the line being read by the callback interface; while it is installed the
+// terminal is in libedit's character mode.
+bool Installed;
 bool LineDone;
 bool LineEnded;
 std::string LineRead;
@@ -73,6 +75,7 @@ bool TerminalReadLine(const char* prompt, std::string& line) {
     if (!TerminalOpen()) return false;
     LineDone = LineEnded = false;
     rl_callback_handler_install(prompt, LineHandler);
+    Installed = true;
     const int fd = fileno(TtyIn);
     while (!LineDone) {
         fd_set readable;
@@ -88,6 +91,7 @@ bool TerminalReadLine(const char* prompt, std::string& line) {
             LineDone = LineEnded = true;
     }
     rl_callback_handler_remove();
+    Installed = false;
     if (LineEnded) {
         std::fputs("\n", TtyOut);
         return false;
@@ -104,6 +108,12 @@ void TerminalWrite(const std::string& text) {
 
 void TerminalClose() {
     if (!TtyIn) return;
+    if (Installed) {
+        // Quitting from the prompt: the terminal gets its line mode back and a fresh line.
+        rl_callback_handler_remove();
+        Installed = false;
+        std::fputs("\n", TtyOut);
+    }
     std::fclose(TtyIn);
     std::fclose(TtyOut);
     TtyIn = TtyOut = nullptr;
