@@ -2,6 +2,7 @@
 
 #include "core/scheduler.h"
 #include "devices/ay_sound.h"
+#include "devices/floppy_controller.h"
 #include "devices/via.h"
 #include "media/settings.h"
 
@@ -15,14 +16,17 @@ constexpr IoRange AtmosBoard[] = {
     ViaMirror,
 };
 
-// The disk controllers' registers are not fitted to this build yet: those addresses keep
-// the VIA mirror.
+// The Microdisc's controller, control and DRQ registers; the Telestrat carries the same set.
+constexpr IoRange MicrodiscRegisters = {0x0310, 0x031B, MicrodiscRead, MicrodiscWrite, nullptr};
+
 constexpr IoRange MicrodiscBoard[] = {
     ViaMirror,
+    MicrodiscRegisters,
 };
 
 constexpr IoRange JasminBoard[] = {
     ViaMirror,
+    {0x03F4, 0x03FF, JasminRead, JasminWrite, nullptr},
 };
 
 // The Telestrat decodes all of page 3 above its first three blocks: what no device of its
@@ -30,6 +34,7 @@ constexpr IoRange JasminBoard[] = {
 constexpr IoRange TelestratBoard[] = {
     ViaMirror,
     {0x0330, 0x03FF, ReadFF, IgnoreWrite, nullptr},
+    MicrodiscRegisters,
 };
 
 template <size_t N>
@@ -72,15 +77,16 @@ TimedEvent TimedEvents[TimedEventCount] = {
     {&SchedulerState.FrameCountdown, FrameEventExpired},
 };
 
-// Neither the disk controller nor the tape is fitted to this build yet: the event just idles.
+// The tape is not fitted to this build yet.
 void MediaEventExpired() {
     SchedulerState.MediaCountdown = CountdownIdle;
+    if (FloppyController.EventPending) FloppyCommandCompletion();
 }
 
 void ResetDevices() {
     // The Microdisc's reset writes 0 to its control register, which maps its EPROM. The
-    // Jasmin keeps its mapping until its boot request.
-    if (Settings.DiskControllerPresent && !Settings.Jasmin) ApplyMicrodiscMapping(0);
+    // Jasmin is reset, and its EPROM mapped, by its boot request.
+    if (Settings.DiskControllerPresent && !Settings.Jasmin) FloppyControllerReset();
     ViaReset();
     AyReset();
 }

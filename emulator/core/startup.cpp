@@ -12,11 +12,13 @@
 #include "core/privileges.h"
 #include "core/scheduler.h"
 #include "devices/ay_sound.h"
+#include "devices/floppy_controller.h"
 #include "devices/host_timing.h"
 #include "devices/via.h"
 #include "devices/video.h"
 #include "host/display.h"
 #include "host/event_script.h"
+#include "media/disk_image.h"
 #include "media/listing_file.h"
 #include "media/screenshot.h"
 #include "media/settings.h"
@@ -46,6 +48,7 @@ void SaveSnapshotAndQuit() {
     ViaSaveState(SnapshotArea + SnapViaState);
     VideoSaveMode(SnapshotArea + SnapHiresMode);
     SchedulerSaveState(SnapshotArea + SnapSchedulerState);
+    FloppyControllerSaveState(SnapshotArea + SnapDiskController);
     SaveSnapshot();
     ShutDown();
 }
@@ -79,7 +82,7 @@ void RestartFromSnapshot() {
     ViaRestoreState(SnapshotArea + SnapViaState);
     if (Settings.Telestrat) MapTelestratBank(MemoryImage[0x0321] & 7);
     AyReset();
-    if (Settings.DiskControllerPresent && !Settings.Jasmin) ApplyMicrodiscMapping(MemoryImage[0x0314]);
+    if (Settings.DiskControllerPresent) FloppyControllerRestoreState(SnapshotArea + SnapDiskController);
     VideoRestoreMode(SnapshotArea + SnapHiresMode);
     SchedulerRestoreState(SnapshotArea + SnapSchedulerState);
     SnapshotLoadProcessor(&Cpu.A, &Cpu.X, &Cpu.Y, &Cpu.S);
@@ -108,7 +111,7 @@ ServiceResult ServiceRequests() {
     if (requests & ReqDiskBoot) {
         ClearRequest(ReqDiskBoot);
         if (!Settings.Jasmin) return ServiceResult::Continue;
-        MapUpperEprom();
+        FloppyControllerReset();
         CpuSetProgramCounter(ReadVector(0xFFFC), TargetRule::UpperArea);
         CycleBudget -= 7;
         return ServiceResult::Reload;
@@ -130,6 +133,8 @@ ServiceResult ServiceRequests() {
 }
 
 void ShutDown() {
+    // Every track a disk operating system changed is in its image before the program ends.
+    FlushDiskImages();
     VideoTextMode();
     TimingStop();
     SoundClose();
