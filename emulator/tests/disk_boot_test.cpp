@@ -2,6 +2,7 @@
 // Jasmin, a game disk that boots its own program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "quorvane_run.h"
@@ -22,19 +23,24 @@ struct DiskRun {
     bool Prepare(const std::string& media, const std::string& disk) {
         WriteFile(dir / "quorvane.ini", "AtmosRom=" + media + "/roms/basic11b.rom\nMicrodiscEprom=" + media +
                                             "/roms/microdis.rom\nJasminEprom=" + media +
-                                            "/roms/jasmin.rom\nDriveA=yes\n");
+                                            "/roms/jasmin.rom\nDriveA=yes\nDriveB=yes\n");
         std::filesystem::copy_file(media + "/disks/" + disk, dir / "d.dsk");
         std::filesystem::permissions(dir / "d.dsk", std::filesystem::perms::owner_write,
                                      std::filesystem::perm_options::add);
         return true;
     }
 
-    // Runs with the options and events; the Dump it leaves.
-    std::string Run(const std::vector<std::string>& options, const std::string& events) {
+    // Runs with the options and events, d.dsk and then the extra images; the Dump it leaves.
+    std::string Run(const std::vector<std::string>& options, const std::string& events,
+                    const std::vector<std::string>& more = {}) {
         WriteFile(dir / "e", events);
         std::vector<std::string> args = options;
-        for (const char* a : {"d.dsk", "--headless", "--warp", "--events", "e"}) args.push_back(a);
-        std::filesystem::remove(dir / "Dump");
+        args.push_back("d.dsk");
+        args.insert(args.end(), more.begin(), more.end());
+        for (const char* a : {"--headless", "--warp", "--events", "e"}) args.push_back(a);
+        // A restart reads the Dump of the run before; any other run must leave its own.
+        if (std::find(options.begin(), options.end(), "-r") == options.end())
+            std::filesystem::remove(dir / "Dump");
         const auto run = RunQuorvane(dir.path(), args);
         EXPECT_EQ(run.exitCode, 0) << run.output;
         return ReadFile(dir / "Dump");
@@ -108,6 +114,44 @@ TEST(DiskBoot, SedoricSavesAndLoadsAProgram) {
         }
     }
     EXPECT_GE(tracks, 1);
+}
+
+// F9 leaves the machine in Dump; -r carries on with the disk, the controller's state restored.
+TEST(DiskBoot, SedoricCarriesOnFromASnapshot) {
+    REQUIRE_MEDIA_FILE(disk, "disks/sedoric40_system.dsk");
+    DiskRun r;
+    r.Prepare(media_test::MediaDir(), "sedoric40_system.dsk");
+    r.Run({"-d"}, "100 type 10 PRINT 42\\n\n200 tap F9\n");
+    const std::string screen =
+        Joined(TextScreen(r.Run({"-r", "-d"}, "20 type DIR\\n\n100 type LIST\\n\n200 dump\n")));
+    EXPECT_TRUE(Shows(screen, "DIR\n\n  Drive A V4 (Mst) SEDORIC4.0")) << screen;
+    EXPECT_TRUE(Shows(screen, "LIST\n\n   10 PRINT 42")) << screen;
+}
+
+// An image as a new one starts (one side, no tracks) is formatted by Sedoric's INIT in drive B,
+// grows track by track, and takes a file.
+TEST(DiskBoot, SedoricFormatsANewImage) {
+    REQUIRE_MEDIA_FILE(disk, "disks/sedoric40_system.dsk");
+    DiskRun r;
+    r.Prepare(media_test::MediaDir(), "sedoric40_system.dsk");
+    WriteFile(r.dir / "new.dsk", std::string("MFM_DISK\x01\0\0\0\0\0\0\0\x01\0\0\0", 20));
+    const std::string screen = Joined(TextScreen(r.Run({"-d"},
+                                                       "100 type INIT B,17,40,S\\n\n"
+                                                       "300 type Y\n"
+                                                       "1000 type FRESH\\n\n"
+                                                       "1150 type \\n\n"
+                                                       "1300 type N\n"
+                                                       "1450 type N\n"
+                                                       "1700 type SAVE\"B-T\"\\n\n"
+                                                       "1900 type DIR B\\n\n"
+                                                       "2100 dump\n",
+                                                       {"new.dsk"})));
+    EXPECT_TRUE(Shows(screen, "Drive B V4 (Slv) FRESH")) << screen;
+    EXPECT_TRUE(Shows(screen, "666 free sectors (S/40/17)   1 Files")) << screen;
+    const std::string image = ReadFile(r.dir / "new.dsk");
+    ASSERT_EQ(image.size(), 256u + 40 * 6400);
+    EXPECT_EQ(image.substr(8, 8), std::string("\x01\0\0\0\x28\0\0\0", 8));
+    for (int t = 0; t < 40; ++t) EXPECT_EQ(DataFields(image.substr(256 + 6400 * t, 6400)).size(), 17u) << t;
 }
 
 TEST(DiskBoot, FtDosBootsWithF6AndListsItsDisk) {
