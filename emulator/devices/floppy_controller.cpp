@@ -36,13 +36,15 @@ enum : uint8_t {
     StatusDrq = 0x02,
     StatusTrack0 = 0x04,
     StatusNotFound = 0x10,
-    StatusWriteFault = 0x20, // also "head loaded" after a Jasmin step
+    StatusWriteFault = 0x20, // of a sector or track command
+    StatusHeadLoaded = 0x20, // of a step command
     StatusProtected = 0x40,
     StatusNotReady = 0x80,
-    StatusTransfer = StatusNotReady | StatusDrq | StatusBusy,  // 0x83
-    StatusBetweenSectors = StatusNotReady | StatusBusy,        // 0x81
-    StatusWriteTrack = StatusDrq | StatusBusy,                 // 0x03
-    StatusJasminHeadUnloaded = StatusWriteFault | StatusTrack0 // 0x24
+    StatusTransfer = StatusNotReady | StatusDrq | StatusBusy, // 0x83
+    StatusBetweenSectors = StatusNotReady | StatusBusy,       // 0x81
+    StatusWriteTrack = StatusDrq | StatusBusy,                // 0x03
+    // What a Jasmin step command without its head-load bit starts from.
+    StatusJasminStepNoHeadLoad = StatusHeadLoaded | StatusTrack0 // 0x24
 };
 
 constexpr uint8_t CommandMultiple = 0x10;
@@ -152,7 +154,7 @@ bool IsReadTrack(uint8_t command) {
 // The next ID field from the buffer index on, then once more from the start of the track:
 // four or more 0x00 bytes, the address mark and four ID bytes, all inside the buffer. Track,
 // side and sector must match (read address takes any); on success the buffer index is the
-// ID's track byte.
+// ID's track byte. Both passes run within the one access, so no count of passes is kept.
 bool FindId(bool anyId) {
     for (int pass = 0; pass < 2; ++pass) {
         uint32_t zeros = 0;
@@ -201,13 +203,13 @@ bool FindSector() {
 
 void StepCompletion() {
     uint8_t status = 0;
-    if (Jasmin() && !(Fdc.Command & CommandHeadLoad)) status |= StatusJasminHeadUnloaded;
+    if (Jasmin() && !(Fdc.Command & CommandHeadLoad)) status |= StatusJasminStepNoHeadLoad;
     if (!Settings.Drive[Fdc.Drive]) {
         if (Settings.Telestrat) {
             Status() = StatusBusy;
             Fdc.Stalled = true;
         } else {
-            Status() = StatusWriteFault;
+            Status() = StatusHeadLoaded;
             if (!Jasmin()) SetIntrq(true);
         }
         return;
