@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "core/startup.h"
 #include "media_test_support.h"
 
 using media_test::CaptureStdout;
@@ -153,6 +154,20 @@ TEST_F(DiskImageTest, ClosingWritesWhatTheDriveStillOwes) {
     CloseDiskImage(2);
     EXPECT_FALSE(TrackChanged);
     EXPECT_EQ(ReadFile(name)[TrackOffset(2, 0, 1)], 0x42);
+}
+
+// Quitting (F9, F10, closing the window all end in ShutDown) writes what is still owed.
+TEST_F(DiskImageTest, QuittingWritesWhatTheDrivesStillOwe) {
+    const std::string name = Image("q.dsk", 2);
+    const auto child = media_test::RunInChild([&] {
+        if (!OpenDiskImage(name.c_str(), 0)) return;
+        ReadTrack(0, 1, 0);
+        TrackBuffer[9] = 0x5C;
+        TrackChanged = true;
+        ShutDown();
+    });
+    EXPECT_EQ(child.exitCode, 0);
+    EXPECT_EQ(static_cast<uint8_t>(ReadFile(name)[TrackOffset(2, 1, 0) + 9]), 0x5C);
 }
 
 TEST_F(DiskImageTest, ReadTrackFindsSidesAfterEachOther) {
