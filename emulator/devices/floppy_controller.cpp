@@ -434,6 +434,7 @@ void WriteTrackByte(uint8_t value) {
     }
     default: StoreTrackByte(value); break;
     }
+    Fdc.ByteCount = RawTrackSize - Fdc.BufferIndex;
     if (Fdc.BufferIndex < RawTrackSize)
         RaiseDrq();
     else
@@ -443,7 +444,9 @@ void WriteTrackByte(uint8_t value) {
 void DataWrite(uint8_t value) {
     DataRegister() = value;
     LowerDrq();
-    if (Fdc.TransferActive && !IsReadTrack(Fdc.TransferCommand)) {
+    // A track or address transfer only reads: a write there never reaches the disk, so an ID
+    // field cannot be overwritten by a stray store.
+    if (Fdc.TransferActive && !IsReadTrack(Fdc.TransferCommand) && !IsReadAddress(Fdc.TransferCommand)) {
         if (Fdc.FirstAccess) {
             Fdc.FirstAccess = false;
             if (DriveSlots[Fdc.Drive].ReadOnly) return EndTransfer(StatusProtected);

@@ -237,7 +237,7 @@ TEST_F(FloppyTest, TransfersEndAtTheEndOfTheTrackBuffer) {
 }
 
 TEST_F(FloppyTest, ReadAddressGivesTheNextIdAndPutsItsTrackInTheSectorRegister) {
-    Insert(0, Tracks(8));
+    const std::string path = Insert(0, Tracks(8));
     FloppyControllerReset();
     Seek(7);
     for (uint8_t sector : {1, 2, 3}) {
@@ -249,6 +249,12 @@ TEST_F(FloppyTest, ReadAddressGivesTheNextIdAndPutsItsTrackInTheSectorRegister) 
         EXPECT_EQ(Read(2), 7);
         EXPECT_EQ(Status(), 0x00);
     }
+    // A store into the data register during a read address never reaches the disk.
+    const std::string before = ReadFile(path);
+    Write(0, 0xC0);
+    for (int i = 0; i < 6; ++i) Write(3, 0x99);
+    EXPECT_EQ(ReadFile(path), before);
+    EXPECT_EQ(TrackBuffer[80 + 3 * 358 + 16], 7);
 }
 
 TEST_F(FloppyTest, ReadTrackHandsOverTheWholeRawTrack) {
