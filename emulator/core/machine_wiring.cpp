@@ -5,6 +5,7 @@
 #include "devices/floppy_controller.h"
 #include "devices/via.h"
 #include "media/settings.h"
+#include "media/tape.h"
 
 namespace {
 
@@ -77,10 +78,13 @@ TimedEvent TimedEvents[TimedEventCount] = {
     {&SchedulerState.FrameCountdown, FrameEventExpired},
 };
 
-// The tape is not fitted to this build yet.
+// A disk command's completion goes first; the tape's bit clock runs otherwise.
 void MediaEventExpired() {
     SchedulerState.MediaCountdown = CountdownIdle;
-    if (FloppyController.EventPending) FloppyCommandCompletion();
+    if (FloppyController.EventPending)
+        FloppyCommandCompletion();
+    else if (TapeRelayOn)
+        TapeBitClock();
 }
 
 void ResetDevices() {
