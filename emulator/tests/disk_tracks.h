@@ -14,7 +14,7 @@ namespace disk_test {
 
 using Track = std::vector<uint8_t>;
 
-struct SectorSpec {
+struct SectorLayout {
     uint8_t track;
     uint8_t side;
     uint8_t sector;
@@ -40,17 +40,17 @@ inline void AppendCrc(Track& t, bool real, const std::vector<uint8_t>& field) {
     t.push_back(static_cast<uint8_t>(crc));
 }
 
-inline std::vector<uint8_t> SectorData(const SectorSpec& s) {
+inline std::vector<uint8_t> SectorData(const SectorLayout& s) {
     std::vector<uint8_t> data(128u << s.size);
     for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(s.fill + i);
     return data;
 }
 
 // The sectors in order, then 0x4E up to 6400 bytes (a track that does not fit is cut there).
-inline Track MakeTrack(const std::vector<SectorSpec>& sectors, size_t leadIn = 80) {
+inline Track MakeTrack(const std::vector<SectorLayout>& sectors, size_t leadIn = 80) {
     Track t;
     Append(t, leadIn, 0x4E);
-    for (const SectorSpec& s : sectors) {
+    for (const SectorLayout& s : sectors) {
         Append(t, static_cast<size_t>(s.zerosBeforeId), 0x00);
         std::vector<uint8_t> id = {0xA1, 0xA1, 0xA1, 0xFE, s.track, s.side, s.sector, s.size};
         t.insert(t.end(), id.begin(), id.end());
@@ -72,11 +72,11 @@ inline Track MakeTrack(const std::vector<SectorSpec>& sectors, size_t leadIn = 8
 
 // A track of the given sectors numbered 1 up, 256 bytes each, as Sedoric lays out its disks.
 inline Track StandardTrack(uint8_t track, uint8_t side, int sectors = 17) {
-    std::vector<SectorSpec> specs;
+    std::vector<SectorLayout> layouts;
     for (int s = 1; s <= sectors; ++s)
-        specs.push_back(
+        layouts.push_back(
             {track, side, static_cast<uint8_t>(s), 1, static_cast<uint8_t>(track * 16 + s + side * 128)});
-    return MakeTrack(specs);
+    return MakeTrack(layouts);
 }
 
 inline std::string ImageHeader(uint32_t sides, uint32_t tracks) {

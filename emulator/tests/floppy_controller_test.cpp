@@ -16,7 +16,7 @@
 
 using disk_test::MakeTrack;
 using disk_test::SectorData;
-using disk_test::SectorSpec;
+using disk_test::SectorLayout;
 using disk_test::StandardTrack;
 using disk_test::Track;
 using media_test::ReadFile;
@@ -126,15 +126,15 @@ TEST_F(FloppyTest, ResetLoadsTrackZeroAndMapsTheEprom) {
 // The size byte says how many bytes a sector holds; CRC bytes are never looked at.
 TEST_F(FloppyTest, SeekThenReadSectorReturnsTheSizeBytesSays) {
     std::vector<Track> tracks = Tracks(6);
-    const std::vector<SectorSpec> specs = {
+    const std::vector<SectorLayout> layouts = {
         {5, 0, 1, 0, 0x10}, {5, 0, 2, 2, 0x20}, {5, 0, 3, 1, 0x30, true, true}, {5, 0, 4, 3, 0x40}};
-    tracks[5] = MakeTrack(specs);
+    tracks[5] = MakeTrack(layouts);
     Insert(0, tracks);
     FloppyControllerReset();
     Seek(5);
     EXPECT_EQ(Status(), 0x00);
     EXPECT_EQ(Read(1), 5);
-    for (const SectorSpec& s : specs) {
+    for (const SectorLayout& s : layouts) {
         SCOPED_TRACE(static_cast<int>(s.sector));
         EXPECT_EQ(ReadSector(s.sector), SectorData(s));
         EXPECT_EQ(Status(), 0x00);
@@ -156,7 +156,7 @@ TEST_F(FloppyTest, TheSameSectorTwiceIsFoundOnTheSecondPass) {
 TEST_F(FloppyTest, SectorsThatAreNotThereEndWithRecordNotFound) {
     struct Case {
         const char* name;
-        std::vector<SectorSpec> track; // physical track 2
+        std::vector<SectorLayout> track; // physical track 2
         uint8_t side;
     } cases[] = {
         {"wrong track byte", {{4, 0, 3, 1, 1}}, 0},
