@@ -347,6 +347,7 @@ uint8_t DataRead() {
     LowerDrq();
     if (!Fdc.TransferActive) return DataRegister();
     if (Fdc.FirstAccess) {
+        // A sector not found hands over the data register as it stands.
         if (!FindSector()) {
             EndTransfer(StatusNotFound);
             return DataRegister();
