@@ -115,11 +115,16 @@ void RaiseDrq() {
         MemoryImage[DrqRegister] = 0x7F;
 }
 
+// On the Jasmin a request already served by the access is not interrupted for afterwards: a
+// program that takes its bytes before their interrupt would otherwise get one for a byte it
+// has, and after a transfer's last byte an interrupt that nothing would ever clear.
 void LowerDrq() {
-    if (Jasmin())
+    if (Jasmin()) {
         SetLine(false);
-    else
+        Fdc.EventPending = false;
+    } else {
         MemoryImage[DrqRegister] = 0xFF;
+    }
 }
 
 // A Microdisc with its interrupt enabled sees the end of a transfer 28 cycles late.

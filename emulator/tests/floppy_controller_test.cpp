@@ -677,6 +677,19 @@ TEST_F(FloppyTest, JasminDataRequestIsItsInterrupt28CyclesLater) {
     EXPECT_FALSE(FloppyController.EventPending);
 }
 
+// A program that polls takes each byte before its interrupt: none comes afterwards.
+TEST_F(FloppyTest, JasminBytesTakenBeforeTheirInterruptRaiseNone) {
+    Configure(Kind::Jasmin);
+    Insert(0, Tracks(1));
+    FloppyControllerReset();
+    Write(2, 1);
+    Write(0, 0x80);
+    for (int i = 0; i < 256; ++i) Read(3);
+    EXPECT_EQ(Status(), 0x00);
+    MediaEventExpired();
+    EXPECT_FALSE(Line());
+}
+
 TEST_F(FloppyTest, JasminMultipleSectorReadPausesBetweenSectors) {
     Configure(Kind::Jasmin);
     Insert(0, Tracks(1));
