@@ -1,8 +1,11 @@
 #include "core/machine_wiring.h"
 
 #include "core/scheduler.h"
+#include "devices/acia.h"
 #include "devices/ay_sound.h"
 #include "devices/floppy_controller.h"
+#include "devices/telestrat_clock.h"
+#include "devices/telestrat_via.h"
 #include "devices/via.h"
 #include "media/settings.h"
 #include "media/tape.h"
@@ -13,8 +16,14 @@ namespace {
 // that no other device claims.
 constexpr IoRange ViaMirror = {0x0300, 0x03FF, ViaRead, ViaWrite, nullptr};
 
+// The serial controller and the clock, wherever they are fitted.
+constexpr IoRange SerialRow = {0x031C, 0x031F, AciaRead, AciaWrite, SerialControllerFitted};
+constexpr IoRange ClockRow = {0x0360, 0x037F, ClockRead, ClockWrite, RealTimeClockFitted};
+
 constexpr IoRange AtmosBoard[] = {
     ViaMirror,
+    SerialRow,
+    ClockRow,
 };
 
 // The Microdisc's controller, control and DRQ registers; the Telestrat carries the same set.
@@ -23,19 +32,26 @@ constexpr IoRange MicrodiscRegisters = {0x0310, 0x031B, MicrodiscRead, Microdisc
 constexpr IoRange MicrodiscBoard[] = {
     ViaMirror,
     MicrodiscRegisters,
+    SerialRow,
+    ClockRow,
 };
 
 constexpr IoRange JasminBoard[] = {
     ViaMirror,
     {0x03F4, 0x03FF, JasminRead, JasminWrite, nullptr},
+    SerialRow,
+    ClockRow,
 };
 
 // The Telestrat decodes all of page 3 above its first three blocks: what no device of its
 // own answers reads 0xFF and ignores writes.
 constexpr IoRange TelestratBoard[] = {
     ViaMirror,
+    {0x0320, 0x032F, TelestratViaRead, TelestratViaWrite, nullptr},
     {0x0330, 0x03FF, ReadFF, IgnoreWrite, nullptr},
     MicrodiscRegisters,
+    SerialRow,
+    ClockRow,
 };
 
 template <size_t N>
@@ -49,6 +65,16 @@ void FrameEventExpired() {
 }
 
 } // namespace
+
+// Both hang on the disk controller's or the serial port's board: a bare Oric without either
+// has neither, whatever their settings say. A Telestrat always has the controller.
+bool SerialControllerFitted() {
+    return Settings.AsynchronousController && (Settings.DiskControllerPresent || Settings.SerialEnabled);
+}
+
+bool RealTimeClockFitted() {
+    return Settings.RealTimeClock && (Settings.DiskControllerPresent || Settings.SerialEnabled);
+}
 
 Board MachineBoard() {
     if (Settings.Telestrat) return BoardOf(TelestratBoard);
@@ -93,4 +119,6 @@ void ResetDevices() {
     if (Settings.DiskControllerPresent && !Settings.Jasmin) FloppyControllerReset();
     ViaReset();
     AyReset();
+    if (SerialControllerFitted()) SerialReset();
+    if (RealTimeClockFitted()) ClockToRegisters();
 }

@@ -11,9 +11,12 @@
 #include "core/machine_wiring.h"
 #include "core/privileges.h"
 #include "core/scheduler.h"
+#include "devices/acia.h"
 #include "devices/ay_sound.h"
 #include "devices/floppy_controller.h"
 #include "devices/host_timing.h"
+#include "devices/telestrat_clock.h"
+#include "devices/telestrat_via.h"
 #include "devices/via.h"
 #include "devices/video.h"
 #include "host/display.h"
@@ -24,6 +27,7 @@
 #include "media/settings.h"
 #include "media/snapshot.h"
 #include "media/tape.h"
+#include "media/visible_text.h"
 #include "media/wav_recorder.h"
 
 namespace {
@@ -42,6 +46,10 @@ void ResetDevicesAndProcessor() {
     CpuSetProgramCounter(ReadVector(0xFFFC), TargetRule::UpperArea);
 }
 
+// Set when a snapshot the user asked for could not be written: the run then ends with
+// SnapshotNotWrittenStatus, whichever way it ends.
+bool SnapshotNotWritten;
+
 void SaveSnapshotAndQuit() {
     CpuPushByte(CpuComposeStatus(true));
     CpuPushWord(Cpu.PC);
@@ -50,8 +58,11 @@ void SaveSnapshotAndQuit() {
     VideoSaveMode(SnapshotArea + SnapHiresMode);
     SchedulerSaveState(SnapshotArea + SnapSchedulerState);
     FloppyControllerSaveState(SnapshotArea + SnapDiskController);
-    SaveSnapshot();
-    ShutDown();
+    if (SaveSnapshot()) ShutDown();
+    // The machine's state would be lost with the process: it goes on instead, as if the key
+    // had not been pressed (SaveSnapshot has said why on the console).
+    Cpu.S = static_cast<uint8_t>(Cpu.S + 3);
+    SnapshotNotWritten = true;
 }
 
 void SaveScreenshot() {
@@ -81,11 +92,16 @@ void RestartFromSnapshot() {
     else if (Settings.Jasmin)
         ApplyJasminMapping();
     ViaRestoreState(SnapshotArea + SnapViaState);
-    if (Settings.Telestrat) MapTelestratBank(MemoryImage[0x0321] & 7);
+    if (Settings.Telestrat) ReapplyBank();
     AyReset();
     if (Settings.DiskControllerPresent) FloppyControllerRestoreState(SnapshotArea + SnapDiskController);
+    if (SerialControllerFitted()) SerialRestoreState();
     VideoRestoreMode(SnapshotArea + SnapHiresMode);
+    if (RealTimeClockFitted()) ClockToRegisters();
     SchedulerRestoreState(SnapshotArea + SnapSchedulerState);
+    // The sound of the frame under way is timed from the frame event before it, which lies a
+    // whole frame before the next one.
+    FrameStartCycle = SchedulerState.TotalCycles + SchedulerState.FrameCountdown - Settings.CyclesPerFrame;
     SnapshotLoadProcessor(&Cpu.A, &Cpu.X, &Cpu.Y, &Cpu.S);
     const uint16_t pc = CpuPullWord();
     CpuUnpackStatus(CpuPullByte());
@@ -120,6 +136,7 @@ ServiceResult ServiceRequests() {
     if (requests & ReqSnapshotQuit) {
         ClearRequest(ReqSnapshotQuit);
         SaveSnapshotAndQuit();
+        return ServiceResult::Continue;
     }
     if (requests & ReqMenu) {
         ClearRequest(ReqMenu);
@@ -141,7 +158,7 @@ void ShutDown() {
     SoundClose();
     CloseTapeFiles();
     std::fflush(stdout);
-    std::exit(0);
+    std::exit(SnapshotNotWritten ? SnapshotNotWrittenStatus : 0);
 }
 
 void RunQuorvane(int argc, char** argv, char** envp) {
@@ -165,11 +182,12 @@ void RunQuorvane(int argc, char** argv, char** envp) {
     VideoInit();
     char error[256];
     if (!DisplayOpen(DisplaySettings, error, sizeof error)) {
-        std::printf("%s\n", error);
+        std::printf("%s\n", Visible(error).Text);
         std::exit(1);
     }
     SoundOpen(!HostOptions.Headless);
     TimingStart();
+    ClockFromHost();
     std::fflush(stdout);
     RedirectToListingFile();
 
