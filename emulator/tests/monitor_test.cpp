@@ -578,7 +578,7 @@ TEST(MonitorOnAtmos, DeviceStateShowsTheDiskController) {
     WriteFile(dir / "commands", "dev\nq\n");
     const auto run =
         quorvane_test::RunQuorvane(dir.path(), {"-d", disk, "--headless", "--warp", "--monitor-commands",
-                                                "commands", "--monitor-output", "out", "--events", "events"});
+                                                "commands", "--monitor-output", "out"});
     EXPECT_EQ(run.exitCode, 0) << run.output;
     const std::string out = ReadFile(dir / "out");
     EXPECT_NE(out.find("Disk  Microdisc command "), std::string::npos) << out;
