@@ -13,6 +13,7 @@
 #include "core/scheduler.h"
 #include "devices/acia.h"
 #include "devices/ay_sound.h"
+#include "devices/floppy_controller.h"
 #include "devices/host_timing.h"
 #include "devices/telestrat_clock.h"
 #include "devices/telestrat_via.h"
@@ -20,6 +21,7 @@
 #include "devices/video.h"
 #include "host/display.h"
 #include "host/event_script.h"
+#include "media/disk_image.h"
 #include "media/listing_file.h"
 #include "media/screenshot.h"
 #include "media/settings.h"
@@ -27,6 +29,7 @@
 #include "media/tape.h"
 #include "media/visible_text.h"
 #include "media/wav_recorder.h"
+#include "panel/monitor.h"
 
 namespace {
 
@@ -49,12 +52,7 @@ void ResetDevicesAndProcessor() {
 bool SnapshotNotWritten;
 
 void SaveSnapshotAndQuit() {
-    CpuPushByte(CpuComposeStatus(true));
-    CpuPushWord(Cpu.PC);
-    SnapshotStoreProcessor(Cpu.A, Cpu.X, Cpu.Y, Cpu.S);
-    ViaSaveState(SnapshotArea + SnapViaState);
-    VideoSaveMode(SnapshotArea + SnapHiresMode);
-    SchedulerSaveState(SnapshotArea + SnapSchedulerState);
+    CaptureSnapshot();
     if (SaveSnapshot()) ShutDown();
     // The machine's state would be lost with the process: it goes on instead, as if the key
     // had not been pressed (SaveSnapshot has said why on the console).
@@ -70,6 +68,16 @@ void SaveScreenshot() {
 }
 
 } // namespace
+
+void CaptureSnapshot() {
+    CpuPushByte(CpuComposeStatus(true));
+    CpuPushWord(Cpu.PC);
+    SnapshotStoreProcessor(Cpu.A, Cpu.X, Cpu.Y, Cpu.S);
+    ViaSaveState(SnapshotArea + SnapViaState);
+    VideoSaveMode(SnapshotArea + SnapHiresMode);
+    SchedulerSaveState(SnapshotArea + SnapSchedulerState);
+    FloppyControllerSaveState(SnapshotArea + SnapDiskController);
+}
 
 void ColdReset() {
     FillRam();
@@ -91,7 +99,7 @@ void RestartFromSnapshot() {
     ViaRestoreState(SnapshotArea + SnapViaState);
     if (Settings.Telestrat) ReapplyBank();
     AyReset();
-    if (Settings.DiskControllerPresent && !Settings.Jasmin) ApplyMicrodiscMapping(MemoryImage[0x0314]);
+    if (Settings.DiskControllerPresent) FloppyControllerRestoreState(SnapshotArea + SnapDiskController);
     if (SerialControllerFitted()) SerialRestoreState();
     VideoRestoreMode(SnapshotArea + SnapHiresMode);
     if (RealTimeClockFitted()) ClockToRegisters();
@@ -125,7 +133,7 @@ ServiceResult ServiceRequests() {
     if (requests & ReqDiskBoot) {
         ClearRequest(ReqDiskBoot);
         if (!Settings.Jasmin) return ServiceResult::Continue;
-        MapUpperEprom();
+        FloppyControllerReset();
         CpuSetProgramCounter(ReadVector(0xFFFC), TargetRule::UpperArea);
         CycleBudget -= 7;
         return ServiceResult::Reload;
@@ -148,6 +156,8 @@ ServiceResult ServiceRequests() {
 }
 
 void ShutDown() {
+    // Every track a disk operating system changed is in its image before the program ends.
+    FlushDiskImages();
     VideoTextMode();
     TimingStop();
     SoundClose();
@@ -171,6 +181,11 @@ void RunQuorvane(int argc, char** argv, char** envp) {
     }
     if (HostOptions.WavFile && !WavOpen(HostOptions.WavFile)) std::exit(1);
     if (HostOptions.TapeFile && !UseTapeOption(HostOptions.TapeFile)) std::exit(1);
+    if (std::string error; !MonitorConfigure(HostOptions.Monitor, HostOptions.MonitorCommands,
+                                             HostOptions.MonitorOutput, error)) {
+        std::printf("%s\n", error.c_str());
+        std::exit(1);
+    }
     WarpMode = HostOptions.Warp;
     DisplaySettings.Headless = HostOptions.Headless;
 
@@ -190,5 +205,6 @@ void RunQuorvane(int argc, char** argv, char** envp) {
         RestartFromSnapshot();
     else
         ColdReset();
+    MonitorArmStart();
     for (;;) CpuRun();
 }
