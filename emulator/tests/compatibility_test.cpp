@@ -5,6 +5,7 @@
 // running, its own test fails and says what is missing.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -44,11 +45,11 @@ struct Title {
     int firstCheck;    // frame of the first screenshot
     int lastCheck;     // frame of the second; the Dump is taken on the next frame
     // What "it runs" means for the title:
-    const char* text = nullptr; // on the text screen at the last check (rows 25-27 in HIRES)
-    bool hires = false;         // HIRES mode, its picture not blank
-    bool moves = false;         // the picture changes between the two checks
-    int codeBlock = -1;         // this file of the tape (counted from 0) is in RAM at its address...
-    size_t codeBytes = 0;       // ...its first codeBytes bytes, 0 for all of them
+    std::array<const char*, 2> text{}; // on the text screen at the last check (rows 25-27 in HIRES)
+    bool hires = false;                // HIRES mode, its picture not blank
+    bool moves = false;                // the picture changes between the two checks
+    int codeBlock = -1;                // this file of the tape (counted from 0) is in RAM at its address...
+    size_t codeBytes = 0;              // ...its first codeBytes bytes, 0 for all of them
     Stop stop = Stop::Runs;
     uint16_t pcLow = 0x0000; // the processor is in [pcLow, pcHigh)
     uint32_t pcHigh = 0x10000;
@@ -65,7 +66,7 @@ const Title Titles[] = {
      .input = "150 type CLOAD\"\"\\n\n400 tap SPACE\n",
      .firstCheck = 450,
      .lastCheck = 500,
-     .text = "Your task is to find and rescue a",
+     .text = {"Your task is to find and rescue a", "Press any key to continue"},
      .codeBlock = 0},
     // The same BASIC program runs unchanged on the Oric-1's BASIC.
     {.name = "EncounterOric1",
@@ -75,7 +76,7 @@ const Title Titles[] = {
      .input = "170 type CLOAD\"\"\\n\n420 tap SPACE\n",
      .firstCheck = 470,
      .lastCheck = 520,
-     .text = "Your task is to find and rescue a",
+     .text = {"Your task is to find and rescue a", "Press any key to continue"},
      .codeBlock = 0},
     // Draws lines without end, under its prompt in the HIRES text rows.
     {.name = "Linebench",
@@ -85,7 +86,7 @@ const Title Titles[] = {
      .input = "150 type CLOAD\"\"\\n\n",
      .firstCheck = 350,
      .lastCheck = 400,
-     .text = "Mike test:",
+     .text = {"Mike test:"},
      .hires = true,
      .moves = true,
      .codeBlock = 0,
@@ -98,7 +99,7 @@ const Title Titles[] = {
      .input = "150 type CLOAD\"\"\\n\n400 tap ESCAPE\n",
      .firstCheck = 450,
      .lastCheck = 500,
-     .text = "X:120",
+     .text = {"X:120"},
      .hires = true,
      .codeBlock = 0,
      .codeBytes = 16},
@@ -160,7 +161,7 @@ const Title Titles[] = {
               "1800 tap 2\n",
      .firstCheck = 1900,
      .lastCheck = 1950,
-     .text = "ATTACKER'S TURN",
+     .text = {"ATTACKER'S TURN"},
      .hires = true,
      .codeBlock = 2,
      .codeBytes = 16},
@@ -173,7 +174,7 @@ const Title Titles[] = {
      .input = "150 type HIRES\\n\n220 type CLOAD\"\"\\n\n",
      .firstCheck = 350,
      .lastCheck = 400,
-     .text = "Ready",
+     .text = {"Ready"},
      .hires = true,
      .codeBlock = 0},
     // Four sync bytes and a header a byte short, the ROM reading the name's first letter as
@@ -185,7 +186,7 @@ const Title Titles[] = {
      .input = "150 type HIRES\\n\n220 type CLOAD\"\"\\n\n",
      .firstCheck = 350,
      .lastCheck = 400,
-     .text = "Ready",
+     .text = {"Ready"},
      .hires = true,
      .codeBlock = 0},
     // End address start - 1: the ROM's loop stores one byte before it compares, the tape has
@@ -214,6 +215,83 @@ const Title Titles[] = {
      .stop = Stop::Jams,
      .pcLow = 0x9800,
      .pcHigh = 0xA001},
+
+    // ---- disks: the controller's EPROM boots the disk in drive A
+    {.name = "Sedoric40System",
+     .file = "disks/sedoric40_system.dsk",
+     .machine = Machine::Atmos,
+     .controller = Controller::Microdisc,
+     .input = "100 type DIR\\n\n",
+     .firstCheck = 200,
+     .lastCheck = 250,
+     .text = {"SEDORIC V4.0", "2592 free sectors (D/80/17)   0 Files"}},
+    // The Jasmin starts in BASIC; F6 boots FT-DOS, whose start-up program ends at its prompt.
+    {.name = "FtDos32Jasmin",
+     .file = "disks/ftdos32_jasmin_system.dsk",
+     .machine = Machine::Atmos,
+     .controller = Controller::Jasmin,
+     .input = "200 tap F6\n700 type !CAT 0\\n\n",
+     .firstCheck = 950,
+     .lastCheck = 1000,
+     .text = {"REPERTOR.BAS", "1063  SECTORS FREE"}},
+    // Sedoric 3.0 loads the game's intro: its logo, then a text scrolling into the distance.
+    {.name = "Game1337",
+     .file = "disks/1337_game.dsk",
+     .machine = Machine::Atmos,
+     .controller = Controller::Microdisc,
+     .input = "",
+     .firstCheck = 550,
+     .lastCheck = 600,
+     .hires = true,
+     .moves = true},
+    // The tape's game from a Sedoric disk: its board, and 2 starts a game for two players.
+    {.name = "HnefataflLite",
+     .file = "disks/hnefatafl_lite.dsk",
+     .machine = Machine::Atmos,
+     .controller = Controller::Microdisc,
+     .input = "300 tap 2\n",
+     .firstCheck = 400,
+     .lastCheck = 450,
+     .text = {"ATTACKER'S TURN"},
+     .hires = true},
+    // A BASIC demo for the MCP-40 plotter: it loads its logo into HIRES, prints its caption,
+    // then LPRINTs plotter commands. The printer is off until it is switched on in the F1
+    // menu, and an Oric whose printer gives no acknowledge waits in the first LPRINT (line
+    // 210) for good, as it does with no printer attached. Checked: what it shows until then.
+    {.name = "Linefeed",
+     .file = "disks/linefeed.dsk",
+     .machine = Machine::Atmos,
+     .controller = Controller::Microdisc,
+     .input = "",
+     .firstCheck = 250,
+     .lastCheck = 300,
+     .text = {"Oric MCP 40 MiniDemo"},
+     .hires = true},
+    // A demo whose pictures are HIRES: its loader writes the HIRES attribute 0x1E at 0xBF40
+    // at frame 36 and overwrites it by frame 45. Paced, every frame draws the whole picture,
+    // the attribute is seen and the machine stays in HIRES from then on.
+    {.name = "Asm2k2",
+     .file = "disks/asm2k2.dsk",
+     .machine = Machine::Atmos,
+     .controller = Controller::Microdisc,
+     .input = "",
+     .firstCheck = 100,
+     .lastCheck = 150,
+     .hires = true,
+     .moves = true,
+     .paced = true},
+    {.name = "Asm2k2Warp",
+     .file = "disks/asm2k2.dsk",
+     .machine = Machine::Atmos,
+     .controller = Controller::Microdisc,
+     .input = "",
+     .firstCheck = 100,
+     .lastCheck = 150,
+     .hires = true,
+     .moves = true,
+     .knownFailure = "--warp draws one picture line a frame, so it never draws line 192 while the HIRES "
+                     "attribute the demo leaves at 0xBF40 for frames 36 to 44 is there: the machine stays "
+                     "in TEXT mode and the demo's HIRES pictures are drawn as text"},
 };
 
 // ---- what the checks read --------------------------------------------------------------------
@@ -332,9 +410,10 @@ TEST_P(Compatibility, LoadsAndRuns) {
     ASSERT_FALSE(last.empty()) << "no screenshot at frame " << t.lastCheck;
     const auto screen = TextScreen(dump);
 
-    if (t.text) {
-        EXPECT_NE(Joined(screen).find(t.text), std::string::npos) << "\"" << t.text << "\" missing:\n"
-                                                                  << Joined(screen);
+    for (const char* text : t.text) {
+        if (!text) continue;
+        EXPECT_NE(Joined(screen).find(text), std::string::npos) << "\"" << text << "\" missing:\n"
+                                                                << Joined(screen);
     }
     if (t.hires) {
         EXPECT_EQ(dump[SnapshotRamSize + SnapHiresMode], 1) << "not in HIRES";
