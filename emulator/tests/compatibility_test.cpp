@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "media/screenshot.h"
@@ -49,6 +50,7 @@ struct Title {
     bool hires = false;                // HIRES mode, its picture not blank
     bool moves = false;                // the picture changes between the two checks
     int codeBlock = -1;                // this file of the tape (counted from 0) is in RAM at its address...
+    const char* diskFile = nullptr;    // ...or this Sedoric file of the disk ("NAME.EXT")...
     size_t codeBytes = 0;              // ...its first codeBytes bytes, 0 for all of them
     Stop stop = Stop::Runs;
     uint16_t pcLow = 0x0000; // the processor is in [pcLow, pcHigh)
@@ -243,7 +245,9 @@ const Title Titles[] = {
      .firstCheck = 550,
      .lastCheck = 600,
      .hires = true,
-     .moves = true},
+     .moves = true,
+     .diskFile = "INTRO.COM",
+     .codeBytes = 16},
     // The tape's game from a Sedoric disk: its board, and 2 starts a game for two players.
     {.name = "HnefataflLite",
      .file = "disks/hnefatafl_lite.dsk",
@@ -253,7 +257,9 @@ const Title Titles[] = {
      .firstCheck = 400,
      .lastCheck = 450,
      .text = {"ATTACKER'S TURN"},
-     .hires = true},
+     .hires = true,
+     .diskFile = "HNEFLITE.COM",
+     .codeBytes = 16},
     // A BASIC demo for the MCP-40 plotter: it loads its logo into HIRES, prints its caption,
     // then LPRINTs plotter commands. The printer is off until it is switched on in the F1
     // menu, and an Oric whose printer gives no acknowledge waits in the first LPRINT (line
@@ -266,7 +272,8 @@ const Title Titles[] = {
      .firstCheck = 250,
      .lastCheck = 300,
      .text = {"Oric MCP 40 MiniDemo"},
-     .hires = true},
+     .hires = true,
+     .diskFile = "LOGO.BIN"},
     // A demo whose pictures are HIRES: its loader writes the HIRES attribute 0x1E at 0xBF40
     // at frame 36 and overwrites it by frame 45. Paced, every frame draws the whole picture,
     // the attribute is seen and the machine stays in HIRES from then on.
@@ -325,6 +332,78 @@ std::vector<TapeBlock> TapeBlocks(const std::string& tape) {
         i += length;
     }
 }
+
+// A file of a Sedoric disk in an MFM_DISK image, as its descriptor gives it: where it loads and
+// its bytes. The image holds 6400-byte tracks after a 256-byte header, side 0's first; in a
+// track each sector is an ID field (A1 A1 A1 FE track side sector size) and a data field
+// (A1 A1 A1 FB and the data). The directory starts at track 20 sector 4, 16-byte entries from
+// byte 16 (name, extension, descriptor's track and sector); a descriptor holds the next
+// descriptor's place, 0xFF, the type, start, end, exec and count, then track and sector pairs
+// (from byte 12 in the first descriptor, from byte 2 in the next ones). Track bit 7 is side 1.
+class SedoricDisk {
+  public:
+    explicit SedoricDisk(std::string image) : image_(std::move(image)) {}
+
+    bool Find(const std::string& wanted, TapeBlock& file) const {
+        std::string name = wanted.substr(0, wanted.find('.'));
+        std::string extension =
+            wanted.find('.') == std::string::npos ? "" : wanted.substr(wanted.find('.') + 1);
+        name.resize(9, ' ');
+        extension.resize(3, ' ');
+        for (std::string dir = Sector(20, 4); dir.size() == 256; dir = Sector(Byte(dir, 0), Byte(dir, 1))) {
+            for (size_t e = 16; e < 256; e += 16) {
+                if (dir.compare(e, 12, name + extension) != 0) continue;
+                std::string descriptor = Sector(Byte(dir, e + 12), Byte(dir, e + 13));
+                if (descriptor.size() != 256) return false;
+                file.start = static_cast<uint16_t>(Byte(descriptor, 4) | Byte(descriptor, 5) << 8);
+                const int end = Byte(descriptor, 6) | Byte(descriptor, 7) << 8;
+                const size_t length = static_cast<size_t>(end - file.start + 1);
+                file.data.clear();
+                for (size_t pair = 12; file.data.size() < length; pair += 2) {
+                    if (pair == 256) {
+                        descriptor = Sector(Byte(descriptor, 0), Byte(descriptor, 1));
+                        if (descriptor.size() != 256) return false;
+                        pair = 2;
+                    }
+                    const std::string data = Sector(Byte(descriptor, pair), Byte(descriptor, pair + 1));
+                    if (data.size() != 256) return false;
+                    file.data += data;
+                }
+                file.data.resize(length);
+                return true;
+            }
+        }
+        return false;
+    }
+
+  private:
+    static uint8_t Byte(const std::string& s, size_t i) { return static_cast<uint8_t>(s[i]); }
+
+    uint32_t Le32(size_t at) const {
+        return Byte(image_, at) | Byte(image_, at + 1) << 8 | Byte(image_, at + 2) << 16 |
+               static_cast<uint32_t>(Byte(image_, at + 3)) << 24;
+    }
+
+    // The 256 bytes of the sector, or "" when the image has no such sector.
+    std::string Sector(uint8_t trackAndSide, uint8_t sector) const {
+        if (trackAndSide == 0 && sector == 0) return "";
+        const uint32_t side = trackAndSide >> 7, track = trackAndSide & 0x7F;
+        if (image_.size() < 256 || image_.compare(0, 8, "MFM_DISK") != 0 || side >= Le32(8) ||
+            track >= Le32(12))
+            return "";
+        const std::string raw = image_.substr(256 + 6400 * (side * Le32(12) + track), 6400);
+        const std::string id = std::string("\xA1\xA1\xA1\xFE", 4) + static_cast<char>(track);
+        for (size_t at = raw.find(id); at != std::string::npos; at = raw.find(id, at + 1)) {
+            if (at + 8 > raw.size() || Byte(raw, at + 6) != sector || Byte(raw, at + 7) != 1) continue;
+            const size_t data = raw.find(std::string("\xA1\xA1\xA1\xFB", 4), at + 8);
+            if (data == std::string::npos || data + 4 + 256 > raw.size()) return "";
+            return raw.substr(data + 4, 256);
+        }
+        return "";
+    }
+
+    std::string image_;
+};
 
 // The address the Dump was taken at: the program counter it pushes on the stack.
 uint16_t DumpProgramCounter(const std::string& dump) {
@@ -422,15 +501,20 @@ TEST_P(Compatibility, LoadsAndRuns) {
     if (t.moves) {
         EXPECT_TRUE(first != last) << "the picture stood still from frame " << t.firstCheck;
     }
-    if (t.codeBlock >= 0) {
-        const auto blocks = TapeBlocks(ReadFile(media));
-        ASSERT_GT(blocks.size(), static_cast<size_t>(t.codeBlock));
-        const TapeBlock& b = blocks[t.codeBlock];
+    if (t.codeBlock >= 0 || t.diskFile) {
+        TapeBlock b;
+        if (t.diskFile) {
+            ASSERT_TRUE(SedoricDisk(ReadFile(media)).Find(t.diskFile, b)) << t.diskFile << " not on the disk";
+        } else {
+            const auto blocks = TapeBlocks(ReadFile(media));
+            ASSERT_GT(blocks.size(), static_cast<size_t>(t.codeBlock));
+            b = blocks[t.codeBlock];
+        }
         const size_t n = t.codeBytes ? t.codeBytes : b.data.size();
         ASSERT_LE(n, b.data.size());
         size_t same = 0;
         while (same < n && dump[b.start + same] == b.data[same]) ++same;
-        EXPECT_EQ(same, n) << "file " << t.codeBlock << " differs from the tape at " << Hex(b.start + same);
+        EXPECT_EQ(same, n) << "the file differs from the title's at " << Hex(b.start + same);
     }
 
     const uint16_t pc = DumpProgramCounter(dump);
