@@ -21,6 +21,7 @@
 #include "media/settings.h"
 #include "media/snapshot.h"
 #include "media/wav_recorder.h"
+#include "panel/menu.h"
 
 namespace {
 
@@ -42,6 +43,15 @@ void ResetDevicesAndProcessor() {
     CpuSetProgramCounter(ReadVector(0xFFFC), TargetRule::UpperArea);
 }
 
+void SaveScreenshot() {
+    static uint8_t picture[ScreenWidth * ScreenHeight];
+    if (WarpMode) DrawWholePicture();
+    CaptureScreen(picture);
+    TakeScreenshot(picture);
+}
+
+} // namespace
+
 void SaveSnapshotAndQuit() {
     CpuPushByte(CpuComposeStatus(true));
     CpuPushWord(Cpu.PC);
@@ -52,15 +62,6 @@ void SaveSnapshotAndQuit() {
     SaveSnapshot();
     ShutDown();
 }
-
-void SaveScreenshot() {
-    static uint8_t picture[ScreenWidth * ScreenHeight];
-    if (WarpMode) DrawWholePicture();
-    CaptureScreen(picture);
-    TakeScreenshot(picture);
-}
-
-} // namespace
 
 void ColdReset() {
     FillRam();
@@ -121,6 +122,7 @@ ServiceResult ServiceRequests() {
         SaveSnapshotAndQuit();
     }
     if (requests & ReqMenu) {
+        RunMenu();
         ClearRequest(ReqMenu);
         return ServiceResult::Continue;
     }

@@ -12,4 +12,9 @@
 void ColdReset();
 void RestartFromSnapshot();
 
+// The snapshot-and-quit request: the program counter and status pushed, the snapshot area
+// filled, the snapshot written, the program ended. Also what the events script's dump does
+// with the menu open.
+[[noreturn]] void SaveSnapshotAndQuit();
+
 [[noreturn]] void ShutDown();
