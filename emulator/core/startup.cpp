@@ -20,6 +20,7 @@
 #include "media/screenshot.h"
 #include "media/settings.h"
 #include "media/snapshot.h"
+#include "media/snapshot_trailer.h"
 #include "media/wav_recorder.h"
 #include "panel/menu.h"
 
@@ -83,8 +84,10 @@ void RestartFromSnapshot() {
     ViaRestoreState(SnapshotArea + SnapViaState);
     if (Settings.Telestrat) MapTelestratBank(MemoryImage[0x0321] & 7);
     AyReset();
+    ApplySnapshotSound();
     if (Settings.DiskControllerPresent && !Settings.Jasmin) ApplyMicrodiscMapping(MemoryImage[0x0314]);
     VideoRestoreMode(SnapshotArea + SnapHiresMode);
+    ApplySnapshotVideo();
     SchedulerRestoreState(SnapshotArea + SnapSchedulerState);
     SnapshotLoadProcessor(&Cpu.A, &Cpu.X, &Cpu.Y, &Cpu.S);
     const uint16_t pc = CpuPullWord();

@@ -6,8 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "core/machine.h"
+#include "media/settings.h"
+#include "media/snapshot_trailer.h"
 
 uint8_t SnapshotArea[SnapshotAreaSize];
 
@@ -23,12 +26,17 @@ uint16_t GetLe16(int offset) {
 }
 
 bool WriteAll(FILE* file) {
+    const std::vector<uint8_t> trailer = BuildSnapshotTrailer();
     return std::fwrite(MemoryImage, 1, SnapshotRamSize, file) == SnapshotRamSize &&
-           std::fwrite(SnapshotArea, 1, SnapshotAreaSize, file) == SnapshotAreaSize;
+           std::fwrite(SnapshotArea, 1, SnapshotAreaSize, file) == SnapshotAreaSize &&
+           std::fwrite(trailer.data(), 1, trailer.size(), file) == trailer.size();
 }
 
-[[noreturn]] void SnapshotUnusable(const char* problem) {
-    std::printf("Dump file %s %s\n", SnapshotFileName, problem);
+// The whole file as read.
+uint8_t FileBytes[SnapshotFileSize + SnapshotTrailerMax + 1];
+
+[[noreturn]] void SnapshotUnusable(const std::string& problem) {
+    std::printf("Dump file %s %s\n", SnapshotName(), problem.c_str());
     std::printf("(Please check quorvane.ini)\n");
     std::exit(1);
 }
@@ -64,35 +72,62 @@ void SnapshotLoadProcessor(uint8_t* a, uint8_t* x, uint8_t* y, uint8_t* s) {
     PendingRequests = GetLe16(SnapPendingRequests);
 }
 
-// The snapshot is always "Dump" in the current folder; the DumpFile setting names nothing,
-// so a configuration written for earlier versions keeps finding its snapshot.
+const char* SnapshotName() {
+    return Settings.DumpFile[0] ? Settings.DumpFile : "Dump";
+}
+
 bool SaveSnapshot() {
-    // A fresh temporary file of a unique name beside "Dump": nothing planted under a fixed
-    // name can be followed or overwritten.
-    char temporary[] = "Dump.XXXXXX";
+    // A fresh temporary file of a unique name beside the snapshot: nothing planted under a
+    // fixed name can be followed or overwritten.
+    std::string temporaryName = std::string(SnapshotName()) + ".XXXXXX";
+    char* temporary = temporaryName.data();
     const int fd = mkstemp(temporary);
     FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
     if (fd >= 0 && !file) close(fd);
     bool written = file && WriteAll(file);
     if (file && std::fclose(file) != 0) written = false;
-    if (written && std::rename(temporary, SnapshotFileName) != 0) written = false;
+    if (written && std::rename(temporary, SnapshotName()) != 0) written = false;
     if (!written) {
         // Standard output is the listing file by now: the user is told on the console.
-        std::fprintf(stderr, "Can't write the dump file %s: %s\n", SnapshotFileName, std::strerror(errno));
+        std::fprintf(stderr, "Can't write the dump file %s: %s\n", SnapshotName(), std::strerror(errno));
         if (fd >= 0) std::remove(temporary);
     }
     return written;
 }
 
-void LoadSnapshot() {
-    FILE* file = std::fopen(SnapshotFileName, "rb");
-    if (!file) SnapshotUnusable("does not exist");
-    // A cut snapshot would resume a machine made of two different moments; it is refused
-    // before anything of it reaches the machine.
-    static uint8_t image[SnapshotFileSize];
-    const size_t got = std::fread(image, 1, sizeof image, file);
+bool ReadSnapshotFile(std::string& problem) {
+    FILE* file = std::fopen(SnapshotName(), "rb");
+    if (!file) {
+        problem = "does not exist";
+        return false;
+    }
+    const size_t got = std::fread(FileBytes, 1, sizeof FileBytes, file);
     std::fclose(file);
-    if (got != sizeof image) SnapshotUnusable("is incomplete");
-    std::memcpy(MemoryImage, image, SnapshotRamSize);
-    std::memcpy(SnapshotArea, image + SnapshotRamSize, SnapshotAreaSize);
+    // A cut snapshot would resume a machine made of two different moments, an overlong one
+    // is something else: both are refused before anything of them reaches the machine.
+    if (got < SnapshotFileSize) {
+        problem = "is incomplete";
+        return false;
+    }
+    if (got == sizeof FileBytes) {
+        problem = "is too long";
+        return false;
+    }
+    return ParseSnapshotTrailer(FileBytes + SnapshotFileSize, got - SnapshotFileSize, problem) &&
+           CheckSnapshotArea(FileBytes + SnapshotRamSize, problem);
+}
+
+void PrepareSnapshot() {
+    // A file that cannot be resumed is reported by LoadSnapshot, in its place after the ROMs.
+    std::string problem;
+    if (!ReadSnapshotFile(problem)) return;
+    const std::string note = ApplySnapshotMachine();
+    if (!note.empty()) std::printf("Dump file %s: %s\n", SnapshotName(), note.c_str());
+}
+
+void LoadSnapshot() {
+    std::string problem;
+    if (!ReadSnapshotFile(problem)) SnapshotUnusable(problem);
+    std::memcpy(MemoryImage, FileBytes, SnapshotRamSize);
+    std::memcpy(SnapshotArea, FileBytes + SnapshotRamSize, SnapshotAreaSize);
 }

@@ -409,9 +409,10 @@ void StandardMenuIdleStep() {
         MenuHighlightRow(MenuItem);
     }
     const uint16_t raised = StandstillTick();
-    // The events script's own dump and quit (not the F9 and F10 keys, which close the menu
-    // first): a dump keeps the menu on its screen, with the machine's memory in the snapshot's
-    // trailer; a quit closes the menu, and the program then ends.
+    // A dump or quit that does not close the menu first (the events script's, or F9 and F10
+    // in the file selector, where the F-keys do not close the menu): a dump keeps the menu on
+    // its screen, with the machine's own memory in the snapshot's trailer, and the resumed
+    // machine opens the menu again; a quit closes the menu, and the program then ends.
     if ((raised & ReqSnapshotQuit) && !MenuAbort) SaveSnapshotAndQuit();
     if (raised & ReqQuit) MenuAbort = true;
 }

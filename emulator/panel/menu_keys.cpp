@@ -79,15 +79,17 @@ MenuKey WaitKey() {
 
 uint16_t StandstillTick() {
     DrawWholePicture();
-    // A screenshot asked for now shows what stands on the screen, menu and all.
-    if (PendingRequests & ReqScreenshot) {
+    const uint16_t before = PendingRequests;
+    WaitForTick();
+    EventScriptFrame(++FrameEventCount);
+    const auto raised = static_cast<uint16_t>(PendingRequests & ~before);
+    // A screenshot asked for now shows what stands on the screen, menu and all; one asked for
+    // before the machine stopped is taken when it runs again.
+    if (raised & ReqScreenshot) {
         static uint8_t picture[ScreenWidth * ScreenHeight];
         CaptureScreen(picture);
         TakeScreenshot(picture);
         ClearRequest(ReqScreenshot);
     }
-    WaitForTick();
-    const uint16_t before = PendingRequests;
-    EventScriptFrame(++FrameEventCount);
-    return static_cast<uint16_t>(PendingRequests & ~before);
+    return raised;
 }

@@ -40,6 +40,6 @@ void StandardMenuIdleStep();
 // The part of a tick that every loop with the processor stopped shares (the menu, the
 // monitor): the whole picture drawn from the memory as it stands, presented, the tick waited
 // for (at once in a headless warp run; a window always gets real 20 ms ticks, so keys repeat
-// at a human pace), the host's input pumped, and the events script advanced by one frame.
-// Returns the request bits the script raised in this frame.
+// at a human pace), the host's input pumped, and the events script advanced by one frame. A
+// screenshot asked for in this tick is taken at once. Returns the request bits raised in it.
 uint16_t StandstillTick();

@@ -8,6 +8,8 @@
 #include "core/machine.h"
 #include "core/scheduler.h"
 #include "devices/host_timing.h"
+#include "host/display.h"
+#include "host/event_script.h"
 #include "media/settings.h"
 
 namespace {
@@ -59,6 +61,11 @@ TEST_F(ServiceRequestsTest, OneRequestPerCallInTheFixedOrder) {
     for (const RequestCase& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
+        // The menu runs headless until the script's F1 closes it again.
+        DisplaySettings.Headless = true;
+        std::string error;
+        ASSERT_TRUE(ParseEventScript("1 key F1 down\n2 key F1 up\n", "script", error)) << error;
+        FrameEventCount = 0;
         PendingRequests = c.pending;
         EXPECT_EQ(ServiceRequests(), c.result);
         EXPECT_EQ(PendingRequests, c.left);
