@@ -31,9 +31,9 @@ char TypeOf(mode_t mode) {
     return '-';
 }
 
-FolderEntry MakeEntry(const std::string& name) {
+FolderEntry MakeEntry(const std::string& folder, const std::string& name) {
     struct stat info {};
-    if (lstat(name.c_str(), &info) != 0) return {name, FolderLine('?', 0, 0, name)};
+    if (lstat((folder + "/" + name).c_str(), &info) != 0) return {name, FolderLine('?', 0, 0, name)};
     return {name, FolderLine(TypeOf(info.st_mode), info.st_mode & 07777,
                              static_cast<unsigned long long>(info.st_size), name)};
 }
@@ -122,12 +122,12 @@ std::string FolderLine(char type, unsigned permissions, unsigned long long size,
     return std::string(line, 20) + name;
 }
 
-std::vector<FolderEntry> ReadFolder(std::string& message) {
+std::vector<FolderEntry> ReadFolder(std::string& message, const std::string& folder) {
     message.clear();
-    std::vector<FolderEntry> entries{MakeEntry("..")};
+    std::vector<FolderEntry> entries{MakeEntry(folder, "..")};
     std::vector<std::string> names;
     std::error_code error;
-    fs::directory_iterator it(".", error);
+    fs::directory_iterator it(folder, error);
     for (; !error && it != fs::directory_iterator(); it.increment(error))
         names.push_back(it->path().filename().string());
     if (error) {
@@ -135,7 +135,7 @@ std::vector<FolderEntry> ReadFolder(std::string& message) {
         return entries;
     }
     std::sort(names.begin(), names.end());
-    for (const std::string& n : names) entries.push_back(MakeEntry(n));
+    for (const std::string& n : names) entries.push_back(MakeEntry(folder, n));
     return entries;
 }
 

@@ -13,9 +13,10 @@ struct FolderEntry {
     std::string Line; // as shown: 10 characters of type and permissions, 10 of size, the name
 };
 
-// The entries of the current folder, ".." first, then the others sorted by name ("." left
-// out). When the folder cannot be read, the list holds ".." alone and message says why.
-std::vector<FolderEntry> ReadFolder(std::string& message);
+// The entries of a folder (the current one by default), ".." first, then the others sorted by
+// name ("." left out). When the folder cannot be read, the list holds ".." alone and message
+// says why.
+std::vector<FolderEntry> ReadFolder(std::string& message, const std::string& folder = ".");
 
 // The line shown for an entry (the name is cut only by the row it is drawn in).
 std::string FolderLine(char type, unsigned permissions, unsigned long long size, const std::string& name);
