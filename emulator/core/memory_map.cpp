@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "devices/via.h"
 #include "media/settings.h"
 
 uint8_t MemoryImage[MemoryImageSize + FetchGuardSize];
@@ -90,18 +89,3 @@ uint8_t ReadFF(uint16_t) {
     return 0xFF;
 }
 void IgnoreWrite(uint16_t, uint8_t) {}
-
-// Devices not fitted to this build yet (the disk controllers, the serial controller, the
-// clock and the Telestrat's second VIA) keep the VIA mirror of the first step.
-void InstallIoHandlers() {
-    for (int i = 0; i < 256; ++i) {
-        IoReadHandlers[i] = ViaRead;
-        IoWriteHandlers[i] = ViaWrite;
-    }
-    if (Settings.Telestrat) {
-        for (int i = 0x30; i < 0x100; ++i) {
-            IoReadHandlers[i] = ReadFF;
-            IoWriteHandlers[i] = IgnoreWrite;
-        }
-    }
-}

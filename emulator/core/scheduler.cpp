@@ -1,5 +1,6 @@
 #include "core/scheduler.h"
 
+#include "core/machine_wiring.h"
 #include "devices/ay_sound.h"
 #include "devices/host_timing.h"
 #include "devices/via.h"
@@ -10,10 +11,9 @@
 SchedulerStateRecord SchedulerState = {CountdownIdle, 20000, 20000, 0};
 
 void ChooseNextEvent() {
-    uint32_t n = SchedulerState.FrameCountdown;
-    if (SchedulerState.MediaCountdown < n) n = SchedulerState.MediaCountdown;
-    if (ViaState.T1Countdown < n) n = ViaState.T1Countdown;
-    if (ViaState.T2Countdown < n) n = ViaState.T2Countdown;
+    uint32_t n = CountdownIdle;
+    for (const TimedEvent& event : TimedEvents)
+        if (*event.Countdown < n) n = *event.Countdown;
     SchedulerState.SliceLength = n;
     CycleBudget = static_cast<int32_t>(n);
 }
@@ -21,10 +21,7 @@ void ChooseNextEvent() {
 void SyncCountdowns() {
     const uint32_t run = CyclesRunInSlice();
     SchedulerState.TotalCycles += run;
-    ViaState.T1Countdown -= run;
-    ViaState.T2Countdown -= run;
-    SchedulerState.MediaCountdown -= run;
-    SchedulerState.FrameCountdown -= run;
+    for (const TimedEvent& event : TimedEvents) *event.Countdown -= run;
     SchedulerState.SliceLength = static_cast<uint32_t>(CycleBudget);
 }
 
@@ -35,20 +32,23 @@ void ArmMediaEvent(uint32_t cycles) {
 }
 
 void RunScheduler() {
+    // The whole slice is counted before any owner runs, and the rest of the pass is an empty
+    // slice: an owner that re-arms a countdown (directly, or through SyncCountdowns) counts
+    // from now, once. The overdraft of the slice's last instruction is dropped.
     const uint32_t slice = SchedulerState.SliceLength;
     SchedulerState.TotalCycles += slice;
-    ViaState.T1Countdown -= slice;
-    if (ViaState.T1Countdown == 0) ViaTimer1Expired();
-    ViaState.T2Countdown -= slice;
-    if (ViaState.T2Countdown == 0) ViaTimer2Expired();
-    SchedulerState.MediaCountdown -= slice;
-    // Neither the disk controller nor the tape is fitted to this build yet: the event just idles.
-    if (SchedulerState.MediaCountdown == 0) SchedulerState.MediaCountdown = CountdownIdle;
-    SchedulerState.FrameCountdown -= slice;
-    if (SchedulerState.FrameCountdown == 0) {
-        FrameEvent();
-        SchedulerState.FrameCountdown = Settings.CyclesPerFrame;
+    SchedulerState.SliceLength = 0;
+    CycleBudget = 0;
+    bool due[TimedEventCount];
+    for (size_t i = 0; i < TimedEventCount; ++i) {
+        uint32_t& countdown = *TimedEvents[i].Countdown;
+        // A countdown set directly below the cycles already run has passed zero in this slice:
+        // it is due as surely as one that reached zero exactly.
+        due[i] = countdown <= slice;
+        countdown -= slice;
     }
+    for (size_t i = 0; i < TimedEventCount; ++i)
+        if (due[i]) TimedEvents[i].Expired();
     ChooseNextEvent();
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/cpu.h"
 #include "core/machine.h"
+#include "core/machine_wiring.h"
 #include "core/privileges.h"
 #include "core/scheduler.h"
 #include "devices/ay_sound.h"
@@ -31,11 +32,7 @@ void ResetDevicesAndProcessor() {
     // The cycles run so far count against every countdown before the reset starts a slice of
     // its own, so no idle countdown is moved back and fired by the next synchronisation.
     SyncCountdowns();
-    // Without a controller nothing is reset; the Microdisc's reset writes 0 to its control
-    // register, which maps its EPROM. The Jasmin keeps its mapping until its boot request.
-    if (Settings.DiskControllerPresent && !Settings.Jasmin) ApplyMicrodiscMapping(0);
-    ViaReset();
-    AyReset();
+    ResetDevices();
     Cpu.A = Cpu.X = Cpu.Y = 0;
     Cpu.S = 0xFF;
     Cpu.StatusByte = 0;

@@ -82,3 +82,9 @@ void WaitHostTick() {
     }
     DoTick(MonotonicNow());
 }
+
+void HostIdleTick() {
+    HostTick = 0;
+    WaitHostTick();
+    HostTick = 0;
+}

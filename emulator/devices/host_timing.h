@@ -22,3 +22,9 @@ bool PollHostTick();
 // Shows the picture and sleeps until the tick is due, then does the tick; returns at once
 // when HostTick is already set, and does not wait in warp mode.
 void WaitHostTick();
+
+// One host tick for a loop that runs while the processor stands still (the menu, the
+// monitor): shows FrameBuffer as the caller left it, waits for the tick (not in warp mode)
+// and pumps the host's input into KeyEvent, through the same step as the ticks that
+// RenderFrame waits for. HostTick is clear again when it returns.
+void HostIdleTick();

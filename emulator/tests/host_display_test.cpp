@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "devices/host_timing.h"
 #include "devices/keyboard.h"
 #include "devices/video.h"
 #include "host/display.h"
@@ -275,6 +276,30 @@ TEST(HeadlessDisplay, OpensPresentsAndCloses) {
     EXPECT_FALSE(DisplayIsOpen());
     DisplayPresent();
     EXPECT_EQ(DisplayPresents, before + 1);
+}
+
+// The step a loop calls while the processor stands still: one present, the input pumped, the
+// tick consumed. In warp mode it does not wait, and the host's own work keeps to wall-clock ticks.
+TEST(HeadlessDisplay, IdleTickPresentsPumpsAndConsumesTheTick) {
+    char error[128] = "";
+    ASSERT_TRUE(DisplayOpen(DisplayOptions{.Headless = true}, error, sizeof error));
+    TimingStart();
+    ClearQueuedKeys();
+    QueueHostKey(30, false, true);
+    uint32_t before = DisplayPresents;
+    HostIdleTick();
+    EXPECT_EQ(Pump(), Events{}) << "the key was delivered by the tick";
+    EXPECT_EQ(HostTick, 0);
+    EXPECT_EQ(DisplayPresents, before + 1);
+
+    WarpMode = true;
+    for (int i = 0; i < 100; ++i) HostIdleTick();
+    EXPECT_EQ(HostTick, 0);
+    WarpMode = false;
+    QueueHostKey(30, false, false);
+    HostIdleTick();
+    TimingStop();
+    DisplayClose();
 }
 
 // The real SDL layer on SDL's window-less video driver: pixels can be read back, and events

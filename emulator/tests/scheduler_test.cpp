@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "bare_machine.h"
+#include "core/machine_wiring.h"
 #include "devices/host_timing.h"
 
 namespace {
@@ -97,6 +98,63 @@ TEST_F(SchedulerTest, ExpiredMediaEventIdlesWithoutDiskOrTape) {
     EXPECT_EQ(SchedulerState.MediaCountdown, CountdownIdle);
     EXPECT_EQ(SchedulerState.TotalCycles, 50u);
     EXPECT_EQ(SchedulerState.SliceLength, 19950u);
+}
+
+// The media countdown's owner replaced by one that counts its calls and re-arms itself once
+// from inside the pass, as the tape's bit clock and the disk controller do.
+int MediaCalls;
+uint32_t MediaCalledAt[4];
+void RearmingMediaOwner() {
+    MediaCalledAt[MediaCalls++] = CurrentCycle();
+    if (MediaCalls == 1) ArmMediaEvent(100);
+}
+int MediaPasses;
+void LeaveAfterTwoMediaCalls() {
+    RunScheduler();
+    // A countdown the scheduler lost would keep the loop going for ever; a few frames are enough.
+    if (MediaCalls == 2 || ++MediaPasses == 8) RaiseRequest(ReqLeaveRun);
+}
+
+class MediaOwnerTest : public SchedulerTest {
+  protected:
+    void SetUp() override {
+        SchedulerTest::SetUp();
+        SavedOwner = TimedEvents[2].Expired;
+        ASSERT_EQ(TimedEvents[2].Countdown, &SchedulerState.MediaCountdown);
+        TimedEvents[2].Expired = RearmingMediaOwner;
+        MediaCalls = 0;
+        MediaPasses = 0;
+        Program(0x1000, {0x4C, 0x00, 0x10}); // JMP *, 3 cycles
+        CycleBudget = 20000;
+        SliceEndHandler = LeaveAfterTwoMediaCalls;
+    }
+    void TearDown() override {
+        TimedEvents[2].Expired = SavedOwner;
+        SchedulerTest::TearDown();
+    }
+    void (*SavedOwner)() = nullptr;
+};
+
+TEST_F(MediaOwnerTest, EventArmedByItsOwnerIsCountedOnce) {
+    ArmMediaEvent(50);
+    CpuRun();
+    EXPECT_EQ(MediaCalledAt[0], 50u);
+    EXPECT_EQ(MediaCalledAt[1], 150u) << "re-armed from inside the pass, 100 cycles on";
+    EXPECT_EQ(SchedulerState.TotalCycles, 150u);
+    EXPECT_EQ(SchedulerState.TotalCycles + SchedulerState.FrameCountdown, 20000u)
+        << "the frame stays on schedule";
+}
+
+TEST_F(MediaOwnerTest, CountdownSetBelowTheCyclesRunStillFires) {
+    // 300 cycles into a 500-cycle slice the countdown is set directly: counted from the
+    // slice's start, it is already behind.
+    SchedulerState.SliceLength = 500;
+    CycleBudget = 200;
+    SchedulerState.MediaCountdown = 10;
+    CpuRun();
+    ASSERT_EQ(MediaCalls, 2);
+    EXPECT_EQ(MediaCalledAt[0], 500u) << "it fires at the end of the slice it was set in";
+    EXPECT_EQ(MediaCalledAt[1], 600u);
 }
 
 // A VIA-like timer at 0x0304 (arm with 100) and 0x0305 (low byte of its present value).

@@ -1,0 +1,86 @@
+#include "core/machine_wiring.h"
+
+#include "core/scheduler.h"
+#include "devices/ay_sound.h"
+#include "devices/via.h"
+#include "media/settings.h"
+
+namespace {
+
+// The VIA decodes only the low four address bits, so it answers in every block of page 3
+// that no other device claims.
+constexpr IoRange ViaMirror = {0x0300, 0x03FF, ViaRead, ViaWrite, nullptr};
+
+constexpr IoRange AtmosBoard[] = {
+    ViaMirror,
+};
+
+// The disk controllers' registers are not fitted to this build yet: those addresses keep
+// the VIA mirror.
+constexpr IoRange MicrodiscBoard[] = {
+    ViaMirror,
+};
+
+constexpr IoRange JasminBoard[] = {
+    ViaMirror,
+};
+
+// The Telestrat decodes all of page 3 above its first three blocks: what no device of its
+// own answers reads 0xFF and ignores writes.
+constexpr IoRange TelestratBoard[] = {
+    ViaMirror,
+    {0x0330, 0x03FF, ReadFF, IgnoreWrite, nullptr},
+};
+
+template <size_t N>
+Board BoardOf(const IoRange (&rows)[N]) {
+    return {rows, N};
+}
+
+void FrameEventExpired() {
+    FrameEvent();
+    SchedulerState.FrameCountdown = Settings.CyclesPerFrame;
+}
+
+} // namespace
+
+Board MachineBoard() {
+    if (Settings.Telestrat) return BoardOf(TelestratBoard);
+    if (Settings.DiskControllerPresent)
+        return Settings.Jasmin ? BoardOf(JasminBoard) : BoardOf(MicrodiscBoard);
+    return BoardOf(AtmosBoard);
+}
+
+void InstallIoHandlers() {
+    const Board board = MachineBoard();
+    for (size_t r = 0; r < board.RowCount; ++r) {
+        const IoRange& row = board.Rows[r];
+        if (row.Fitted && !row.Fitted()) continue;
+        for (uint32_t address = row.First; address <= row.Last; ++address) {
+            IoReadHandlers[address - 0x0300] = row.Read;
+            IoWriteHandlers[address - 0x0300] = row.Write;
+        }
+    }
+}
+
+// Walked in this order at every slice end: when two fall due together, the VIA's timers
+// are served before the media event, and all of them before the frame.
+TimedEvent TimedEvents[TimedEventCount] = {
+    {&ViaState.T1Countdown, ViaTimer1Expired},
+    {&ViaState.T2Countdown, ViaTimer2Expired},
+    {&SchedulerState.MediaCountdown, MediaEventExpired},
+    {&SchedulerState.FrameCountdown, FrameEventExpired},
+};
+
+// Neither the disk controller nor the tape is fitted to this build yet: the event just idles.
+void MediaEventExpired() {
+    SchedulerState.MediaCountdown = CountdownIdle;
+}
+
+void ResetDevices() {
+    // The Microdisc's reset writes 0 to its control register, which maps its EPROM. The
+    // Jasmin keeps its mapping until its boot request.
+    if (Settings.DiskControllerPresent && !Settings.Jasmin) ApplyMicrodiscMapping(0);
+    ViaReset();
+    AyReset();
+}
