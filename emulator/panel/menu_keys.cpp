@@ -28,9 +28,8 @@ void WaitForTick() {
     // A window shows the menu at a human pace even in a warp run; only a headless run races.
     const bool warp = WarpMode;
     if (!DisplaySettings.Headless) WarpMode = false;
-    WaitHostTick();
+    HostIdleTick();
     WarpMode = warp;
-    HostTick = 0;
 }
 
 } // namespace
