@@ -58,8 +58,9 @@ void SnapshotStoreProcessor(uint8_t a, uint8_t x, uint8_t y, uint8_t s) {
     SnapshotArea[SnapY] = y;
     SnapshotArea[SnapS] = s;
     SnapshotPutLe32(SnapCycleBudget, static_cast<uint32_t>(CycleBudget));
-    // The request that writes the snapshot must not fire again when it is resumed.
-    PutLe16(SnapPendingRequests, static_cast<uint16_t>(PendingRequests & ~ReqSnapshotQuit));
+    // The request that writes the snapshot must not fire again when it is resumed, nor a quit
+    // that was to follow it.
+    PutLe16(SnapPendingRequests, static_cast<uint16_t>(PendingRequests & ~(ReqSnapshotQuit | ReqQuit)));
     SnapshotArea[SnapUnused] = 0;
 }
 
@@ -69,7 +70,8 @@ void SnapshotLoadProcessor(uint8_t* a, uint8_t* x, uint8_t* y, uint8_t* s) {
     *y = SnapshotArea[SnapY];
     *s = SnapshotArea[SnapS];
     CycleBudget = static_cast<int32_t>(SnapshotGetLe32(SnapCycleBudget));
-    PendingRequests = GetLe16(SnapPendingRequests);
+    // A snapshot resumes a machine to go on with: a save or quit request it still holds is dropped.
+    PendingRequests = static_cast<uint16_t>(GetLe16(SnapPendingRequests) & ~(ReqSnapshotQuit | ReqQuit));
 }
 
 const char* SnapshotName() {

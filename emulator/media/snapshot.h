@@ -27,11 +27,11 @@ inline constexpr int SnapDiskControllerSize = 20;
 extern uint8_t SnapshotArea[SnapshotAreaSize];
 
 // A, X, Y and S as given, CycleBudget and PendingRequests from the machine (the
-// snapshot-and-quit bit left out), and the unused byte cleared.
+// snapshot-and-quit and quit bits left out), and the unused byte cleared.
 void SnapshotStoreProcessor(uint8_t a, uint8_t x, uint8_t y, uint8_t s);
 
-// The reverse: A, X, Y and S into the given places, CycleBudget and PendingRequests into
-// the machine.
+// The reverse: A, X, Y and S into the given places, CycleBudget and PendingRequests (without
+// the snapshot-and-quit and quit bits) into the machine.
 void SnapshotLoadProcessor(uint8_t* a, uint8_t* x, uint8_t* y, uint8_t* s);
 
 void SnapshotPutLe32(int offset, uint32_t value);
