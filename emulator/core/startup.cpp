@@ -22,6 +22,7 @@
 #include "media/settings.h"
 #include "media/snapshot.h"
 #include "media/snapshot_trailer.h"
+#include "media/tape.h"
 #include "media/wav_recorder.h"
 #include "panel/menu.h"
 
@@ -138,6 +139,7 @@ void ShutDown() {
     VideoTextMode();
     TimingStop();
     SoundClose();
+    CloseTapeFiles();
     std::fflush(stdout);
     std::exit(0);
 }
@@ -156,6 +158,7 @@ void RunQuorvane(int argc, char** argv, char** envp) {
         }
     }
     if (HostOptions.WavFile && !WavOpen(HostOptions.WavFile)) std::exit(1);
+    if (HostOptions.TapeFile && !UseTapeOption(HostOptions.TapeFile)) std::exit(1);
     WarpMode = HostOptions.Warp;
     DisplaySettings.Headless = HostOptions.Headless;
 

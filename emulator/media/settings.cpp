@@ -205,6 +205,8 @@ void ApplyHostOption(int argc, const char* const* argv, int& i) {
         HostOptions.EventsFile = FileArgument(argc, argv, i);
     else if (std::strcmp(option, "--wav") == 0)
         HostOptions.WavFile = FileArgument(argc, argv, i);
+    else if (std::strcmp(option, "--tape") == 0)
+        HostOptions.TapeFile = FileArgument(argc, argv, i);
     else
         PrintUsage();
 }
@@ -263,6 +265,7 @@ void PrintUsage() {
     std::fputs("(--warp : no pacing, run as fast as the host allows)\n", stdout);
     std::fputs("(--events file : timed key presses and requests from a file)\n", stdout);
     std::fputs("(--wav file : record the sound into a wav file)\n", stdout);
+    std::fputs("(--tape file : the tape mounted at start, and what CLOAD\"\" reads)\n", stdout);
     std::exit(1);
 }
 

@@ -54,6 +54,7 @@ struct HostOptionsRecord {
     bool Warp = false;
     const char* EventsFile = nullptr; // points into the argument vector
     const char* WavFile = nullptr;
+    const char* TapeFile = nullptr; // --tape: the tape mounted at start
 };
 
 extern HostOptionsRecord HostOptions;

@@ -133,14 +133,9 @@ void FormatSpeed(char (&out)[16]) {
                   static_cast<char>('0' + (cycles / SpeedStep) % 10));
 }
 
-long TapePosition() {
-    if (!MountedTape.File) return 0;
-    const long position = std::ftell(MountedTape.File);
-    return position < 0 ? 0 : position;
-}
-
 void FormatTapeTime(char (&out)[16]) {
-    const long seconds = TapePosition() / TapeBytesPerSecond;
+    const long position = TapePosition();
+    const long seconds = (position < 0 ? 0 : position) / TapeBytesPerSecond;
     std::snprintf(out, sizeof out, "%02ld'%02ld\"", (seconds / 60) % 100, seconds % 60);
 }
 
@@ -232,17 +227,16 @@ void SetSpeed(uint32_t cycles) {
     __atomic_store_n(&Settings.CyclesPerFrame, cycles, __ATOMIC_RELAXED);
 }
 
-void MoveTape(bool forward) {
-    FILE* tape = MountedTape.File;
-    if (!tape) return;
+// A second of signal back or on, within the tape.
+void WindTape(bool forward) {
+    if (!MountedTape.File) return;
     const long position = TapePosition();
     if (!forward) {
-        std::fseek(tape, position > TapeBytesPerSecond ? position - TapeBytesPerSecond : 0, SEEK_SET);
+        MoveTape(position > TapeBytesPerSecond ? position - TapeBytesPerSecond : 0);
         return;
     }
-    std::fseek(tape, 0, SEEK_END);
-    if (position + TapeBytesPerSecond < std::ftell(tape))
-        std::fseek(tape, position + TapeBytesPerSecond, SEEK_SET);
+    const long end = TapeLength();
+    MoveTape(position + TapeBytesPerSecond < end ? position + TapeBytesPerSecond : end);
 }
 
 // Left (protect, slower, rewind) and Right (unprotect, faster, wind on).
@@ -270,7 +264,7 @@ void Sideways(bool right) {
             ProtectTape();
         break;
     case TapeDeckRow:
-        if (TapeSignalMode) MoveTape(right);
+        if (TapeSignalMode) WindTape(right);
         break;
     default: break;
     }
@@ -327,19 +321,33 @@ void TapeFileAction(MenuKey key) {
     }
 }
 
+// What playing the tape as sound asks of the menu. A key poll never unwinds the tape's loop:
+// a closing F-key stops the playing like a key, and the menu closes at its next key read.
+bool TapeSoundKeyDown() {
+    MenuIdleStep();
+    return MenuAbort || ReadMenuKey() != MenuKey::None;
+}
+void TapeSoundRefresh() {
+    DrawMenu();
+    MenuHighlightRow(MenuItem);
+}
+// The sound output cannot change its rate yet: the tape is not played.
+bool TapeSoundSetRate(int) {
+    return false;
+}
+void TapeSoundWrite(const uint8_t*, int) {}
+
 void TapeDeckAction(MenuKey key) {
-    if (key == MenuKey::Enter && !(MountedTape.File && MountedTape.ReadOnly)) TapeRecording = !TapeRecording;
-    if (key == MenuKey::Space && !TapeRecording) PlayTapeSound();
+    if (key == MenuKey::Enter) ToggleTapeRecording();
+    if (key == MenuKey::Space && !TapeRecording)
+        PlayTapeSound({TapeSoundKeyDown, TapeSoundRefresh, TapeSoundSetRate, TapeSoundWrite});
 }
 
 void ApplyAction(MenuKey key) {
     if (MenuItem >= FirstDriveRow && MenuItem <= LastDriveRow)
         return DriveAction(MenuItem - FirstDriveRow, key);
     switch (MenuItem) {
-    case TapeModeRow:
-        TapeSignalMode = !TapeSignalMode;
-        SetSignalMode(TapeSignalMode);
-        break;
+    case TapeModeRow: SetTapeSignalMode(!TapeSignalMode); break;
     case TapeFileRow:
         if (TapeSignalMode) TapeFileAction(key);
         break;

@@ -42,6 +42,9 @@ TEST(EventScriptParse, BadLinesNameTheirLine) {
         {"5 type caf\xe9", "no Oric key types"},
         {"5 type a\\t", "bad escape"},
         {"5 key 300 down", "unknown key name"},
+        {"5 tape eject", "unknown tape command"},
+        {"5 tape", "unknown tape command"},
+        {"5 tape rewind twice", "unexpected \"twice\""},
     };
     for (const BadLine& c : cases) {
         std::string error;

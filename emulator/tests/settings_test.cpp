@@ -272,7 +272,8 @@ const char* const UsageText =
     "(--headless : no window, no sound device)\n"
     "(--warp : no pacing, run as fast as the host allows)\n"
     "(--events file : timed key presses and requests from a file)\n"
-    "(--wav file : record the sound into a wav file)\n";
+    "(--wav file : record the sound into a wav file)\n"
+    "(--tape file : the tape mounted at start, and what CLOAD\"\" reads)\n";
 
 class CommandLineTest : public ::testing::Test {
   protected:
@@ -370,12 +371,13 @@ TEST_F(CommandLineTest, Options) {
          }},
         {"-t then -d", {"-t", "-d"}, [] { EXPECT_FALSE(Settings.Telestrat); }},
         {"host options",
-         {"--headless", "--warp", "--events", "e.txt", "--wav", "out.wav"},
+         {"--headless", "--warp", "--events", "e.txt", "--wav", "out.wav", "--tape", "t.tap"},
          [] {
              EXPECT_TRUE(HostOptions.Headless);
              EXPECT_TRUE(HostOptions.Warp);
              EXPECT_STREQ(HostOptions.EventsFile, "e.txt");
              EXPECT_STREQ(HostOptions.WavFile, "out.wav");
+             EXPECT_STREQ(HostOptions.TapeFile, "t.tap");
              EXPECT_EQ(Settings.DriveCount, 0);
          }},
     };
@@ -424,6 +426,7 @@ TEST_F(CommandLineTest, FatalArguments) {
         {"unknown long option", {"--fast"}, UsageText},
         {"--events without a file", {"--events"}, UsageText},
         {"--wav without a file", {"--wav"}, UsageText},
+        {"--tape without a file", {"--tape"}, UsageText},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
