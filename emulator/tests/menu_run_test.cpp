@@ -231,4 +231,26 @@ TEST_F(MenuRun, DriveItemsMountAChosenImage) {
     EXPECT_EQ(FindRow(rows, "Return: change  Space: new  Del: remove"), 27) << Joined(rows);
 }
 
+// From the menu: signal mode on, a new tape, recording on; CSAVE records the signal. A second
+// run mounts that tape through the file selector and CLOAD reads the signal back.
+TEST_F(MenuRun, TapeMountedFromTheMenuSavesAndLoadsAsASignal) {
+    const std::vector<std::string> record = {"UP", "RETURN", "DOWN", "SPACE", "DOWN", "RETURN", "F1"};
+    const Outcome saved = Quorvane(dir, "150 type 10 PRINT 42\\n\n300 tap F1\n" + Taps(310, record) +
+                                            "400 type CSAVE\"X\"\\n\n2000 dump\n");
+    ASSERT_EQ(saved.exitCode, 0) << saved.output;
+    const std::string tape = ReadFile(dir / "________");
+    ASSERT_GT(tape.size(), 600u) << "a second of signal at least";
+    EXPECT_NE(tape.substr(0, 3), "\x16\x16\x16") << "a signal, not the fast mode's bytes";
+
+    // The folder lists "..", "________", "e", "quorvane.ini".
+    const std::vector<std::string> load = {"UP", "RETURN", "DOWN", "RETURN", "DOWN", "RETURN", "F1"};
+    const Outcome loaded = Quorvane(dir, "100 tap F1\n" + Taps(110, load) +
+                                             "250 type CLOAD\"X\"\\n\n2000 type LIST\\n\n2200 dump\n");
+    ASSERT_EQ(loaded.exitCode, 0) << loaded.output;
+    const auto rows = TextScreen(loaded.dump);
+    const int list = FindRow(rows, "LIST");
+    ASSERT_GE(list, 0) << Joined(rows);
+    EXPECT_GT(FindRow(rows, "10 PRINT 42", list), list) << Joined(rows);
+}
+
 } // namespace
