@@ -87,6 +87,7 @@ void RestartFromSnapshot() {
     VideoRestoreMode(SnapshotArea + SnapHiresMode);
     ApplySnapshotVideo();
     SchedulerRestoreState(SnapshotArea + SnapSchedulerState);
+    ApplySnapshotTape();
     SnapshotLoadProcessor(&Cpu.A, &Cpu.X, &Cpu.Y, &Cpu.S);
     const uint16_t pc = CpuPullWord();
     CpuUnpackStatus(CpuPullByte());

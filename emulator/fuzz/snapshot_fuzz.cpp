@@ -17,6 +17,7 @@
 #include "media/settings.h"
 #include "media/snapshot.h"
 #include "media/snapshot_trailer.h"
+#include "media/tape.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static char name[64];
@@ -41,8 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         InstallIoHandlers();
         LoadSnapshot();
         RestartFromSnapshot();
-        // The host's requests (the menu, resets, a screenshot) are not the reader's business.
+        // The host's requests (the menu, resets, a screenshot) are not the reader's business,
+        // nor is the tape a snapshot names.
         PendingRequests &= 0x00FF;
+        CloseTape();
         SoundOn = true;
         for (int frame = 0; frame < 2; ++frame) SoundSynthesiseFrame();
         SoundOn = false;

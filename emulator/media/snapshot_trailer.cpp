@@ -1,5 +1,6 @@
 #include "media/snapshot_trailer.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "core/machine.h"
@@ -9,6 +10,7 @@
 #include "media/disk_image.h"
 #include "media/settings.h"
 #include "media/snapshot.h"
+#include "media/tape.h"
 #include "panel/menu.h"
 
 namespace {
@@ -18,6 +20,7 @@ constexpr char TagMachine[4] = {'M', 'A', 'C', 'H'};
 constexpr char TagSound[4] = {'S', 'N', 'D', ' '};
 constexpr char TagVideo[4] = {'V', 'I', 'D', 'R'};
 constexpr char TagMenu[4] = {'M', 'E', 'N', 'U'};
+constexpr char TagTape[4] = {'T', 'A', 'P', 'E'};
 constexpr char TagEnd[4] = {'E', 'N', 'D', ' '};
 
 constexpr uint32_t MaxCyclesPerFrame = 1998000;
@@ -49,6 +52,13 @@ struct ParsedTrailer {
     uint8_t Frames;
     bool HasMenu;
     uint8_t Menu[MenuSavedRecordSize];
+    // Signal mode and the tape in the deck: the file is named, and opened again on resuming.
+    bool HasTape;
+    bool SignalMode;
+    bool RelayOn;
+    TapeShifterRecord Shifter;
+    char TapeName[TapeNameSize];
+    uint32_t TapeAt;
 };
 ParsedTrailer Parsed;
 ParsedTrailer Staged; // filled while a trailer is checked, kept only when all of it is good
@@ -284,6 +294,22 @@ std::vector<uint8_t> BuildSnapshotTrailer() {
         w.End();
     }
 
+    w.Begin(TagTape);
+    w.U8(TapeSignalMode ? 1 : 0);
+    w.U8(TapeRecording ? 1 : 0);
+    w.U8(TapeRelayOn ? 1 : 0);
+    w.U8(TapeShifter.Byte);
+    w.U8(TapeShifter.Count);
+    w.U8(TapeShifter.PreviousLevel);
+    w.U8(TapeShifter.Level);
+    w.U32(TapeShifter.LastOutputEdge);
+    const long at = TapePosition();
+    w.U32(static_cast<uint32_t>(at < 0 ? 0 : at));
+    const size_t nameLength = MountedTape.File ? std::strlen(MountedTape.Name) : 0;
+    w.U8(static_cast<uint8_t>(nameLength));
+    w.Bytes(MountedTape.Name, nameLength);
+    w.End();
+
     w.Begin(TagEnd);
     w.End();
     return out;
@@ -351,6 +377,22 @@ bool ParseSnapshotTrailer(const uint8_t* bytes, size_t size, std::string& proble
                    ValidCharsets(static_cast<uint16_t>(video[1] | video[2] << 8),
                                  static_cast<uint16_t>(video[3] | video[4] << 8)) &&
                    video[5] < ScreenHeight;
+        } else if (std::memcmp(tag, TagTape, 4) == 0) {
+            Staged.HasTape = true;
+            const uint8_t mode = section.U8(), recording = section.U8(), relay = section.U8();
+            Staged.SignalMode = mode != 0;
+            Staged.RelayOn = relay != 0;
+            TapeShifterRecord& t = Staged.Shifter;
+            t.Byte = section.U8();
+            t.Count = section.U8();
+            t.PreviousLevel = section.U8();
+            t.Level = section.U8();
+            t.LastOutputEdge = section.U32();
+            Staged.TapeAt = section.U32();
+            const uint8_t nameLength = section.U8();
+            good = section.Bytes(Staged.TapeName, nameLength) && section.Left() == 0 && mode <= 1 &&
+                   recording <= 1 && relay <= 1 && t.Count <= 8 && t.PreviousLevel <= 1 && t.Level <= 1 &&
+                   std::memchr(Staged.TapeName, '\0', nameLength) == nullptr;
         }
         // A section of another tag comes from a later version of this format: it is skipped.
         if (!good) {
@@ -437,6 +479,23 @@ void ApplySnapshotVideo() {
         FrameCounter = Parsed.Frames;
     }
     if (Parsed.HasMenu) MenuRestoreRecord(Parsed.Menu);
+}
+
+void ApplySnapshotTape() {
+    if (!Parsed.HasTape) return;
+    if (Parsed.TapeName[0]) {
+        // The tape is a file of the host: without it the machine resumes with the deck empty.
+        if (OpenTape(Parsed.TapeName))
+            MoveTape(static_cast<long>(Parsed.TapeAt));
+        else
+            std::printf("The tape %s of the snapshot cannot be opened\n", Parsed.TapeName);
+    }
+    if (Parsed.SignalMode != TapeSignalMode) SetTapeSignalMode(Parsed.SignalMode);
+    // Recording is never switched on by a file: the tape it names could be any file of the
+    // user's. It is the menu's to switch on again.
+    TapeRecording = false;
+    TapeRelayOn = Parsed.RelayOn;
+    TapeShifter = Parsed.Shifter;
 }
 
 void ClearSnapshotTrailer() {

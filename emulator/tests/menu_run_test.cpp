@@ -253,4 +253,27 @@ TEST_F(MenuRun, TapeMountedFromTheMenuSavesAndLoadsAsASignal) {
     EXPECT_GT(FindRow(rows, "10 PRINT 42", list), list) << Joined(rows);
 }
 
+// F9 in the middle of a signal-mode CLOAD: the resumed machine finds its tape where it was
+// and goes on loading, as a run that never stopped does.
+TEST_F(MenuRun, SnapshotInTheMiddleOfASignalLoadGoesOnLoading) {
+    const std::vector<std::string> record = {"UP", "RETURN", "DOWN", "SPACE", "DOWN", "RETURN", "F1"};
+    const Outcome saved = Quorvane(dir, "150 type 10 PRINT 42\\n\n300 tap F1\n" + Taps(310, record) +
+                                            "400 type CSAVE\"X\"\\n\n2000 dump\n");
+    ASSERT_EQ(saved.exitCode, 0) << saved.output;
+    // The folder lists "..", "________", "e", "quorvane.ini"; the load runs from about frame 300
+    // to frame 410.
+    const std::string load = "100 tap F1\n" +
+                             Taps(110, {"UP", "RETURN", "DOWN", "RETURN", "DOWN", "RETURN", "F1"}) +
+                             "250 type CLOAD\"X\"\\n\n";
+    const Outcome first = Quorvane(dir, load + "380 dump\n");
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+    const Outcome resumed = Quorvane(dir, "900 dump\n", {"-r"});
+    ASSERT_EQ(resumed.exitCode, 0) << resumed.output;
+    const Outcome straight = Quorvane(dir, load + "1280 dump\n");
+    ASSERT_EQ(straight.exitCode, 0) << straight.output;
+    const auto rows = TextScreen(straight.dump);
+    EXPECT_GT(FindRow(rows, "Ready", FindRow(rows, "CLOAD\"X\"")), 0) << Joined(rows);
+    EXPECT_TRUE(resumed.dump == straight.dump) << Joined(TextScreen(resumed.dump));
+}
+
 } // namespace
