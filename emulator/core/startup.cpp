@@ -92,7 +92,7 @@ void RestartFromSnapshot() {
     ApplySnapshotVideo();
     if (RealTimeClockFitted()) ClockToRegisters();
     SchedulerRestoreState(SnapshotArea + SnapSchedulerState);
-    ApplySnapshotTape();
+    ApplySnapshotMedia();
     SnapshotLoadProcessor(&Cpu.A, &Cpu.X, &Cpu.Y, &Cpu.S);
     const uint16_t pc = CpuPullWord();
     CpuUnpackStatus(CpuPullByte());

@@ -8,6 +8,7 @@
 #include "devices/ay_sound.h"
 #include "devices/video.h"
 #include "media/disk_image.h"
+#include "media/printer.h"
 #include "media/settings.h"
 #include "media/snapshot.h"
 #include "media/tape.h"
@@ -21,6 +22,7 @@ constexpr char TagSound[4] = {'S', 'N', 'D', ' '};
 constexpr char TagVideo[4] = {'V', 'I', 'D', 'R'};
 constexpr char TagMenu[4] = {'M', 'E', 'N', 'U'};
 constexpr char TagTape[4] = {'T', 'A', 'P', 'E'};
+constexpr char TagPrinter[4] = {'P', 'R', 'N', 'T'};
 constexpr char TagEnd[4] = {'E', 'N', 'D', ' '};
 
 constexpr uint32_t MaxCyclesPerFrame = 1998000;
@@ -59,6 +61,9 @@ struct ParsedTrailer {
     TapeShifterRecord Shifter;
     char TapeName[TapeNameSize];
     uint32_t TapeAt;
+    // The menu's printer switch.
+    bool HasPrinter;
+    bool PrinterOn;
 };
 ParsedTrailer Parsed;
 ParsedTrailer Staged; // filled while a trailer is checked, kept only when all of it is good
@@ -310,6 +315,10 @@ std::vector<uint8_t> BuildSnapshotTrailer() {
     w.Bytes(MountedTape.Name, nameLength);
     w.End();
 
+    w.Begin(TagPrinter);
+    w.U8(PrinterActive ? 1 : 0);
+    w.End();
+
     w.Begin(TagEnd);
     w.End();
     return out;
@@ -393,6 +402,11 @@ bool ParseSnapshotTrailer(const uint8_t* bytes, size_t size, std::string& proble
             good = section.Bytes(Staged.TapeName, nameLength) && section.Left() == 0 && mode <= 1 &&
                    recording <= 1 && relay <= 1 && t.Count <= 8 && t.PreviousLevel <= 1 && t.Level <= 1 &&
                    std::memchr(Staged.TapeName, '\0', nameLength) == nullptr;
+        } else if (std::memcmp(tag, TagPrinter, 4) == 0) {
+            Staged.HasPrinter = true;
+            const uint8_t on = section.U8();
+            Staged.PrinterOn = on != 0;
+            good = section.Ok() && section.Left() == 0 && on <= 1;
         }
         // A section of another tag comes from a later version of this format: it is skipped.
         if (!good) {
@@ -481,7 +495,8 @@ void ApplySnapshotVideo() {
     if (Parsed.HasMenu) MenuRestoreRecord(Parsed.Menu);
 }
 
-void ApplySnapshotTape() {
+void ApplySnapshotMedia() {
+    if (Parsed.HasPrinter) PrinterActive = Parsed.PrinterOn;
     if (!Parsed.HasTape) return;
     if (Parsed.TapeName[0]) {
         // The tape is a file of the host: without it the machine resumes with the deck empty.

@@ -77,8 +77,10 @@ class MenuRun : public ::testing::Test {
         }
         roms = media + "/roms/";
         disks = media + "/disks/";
-        WriteFile(dir / "quorvane.ini", Settings("AtmosRom=" + roms + "basic11b.rom\nOric1Rom=" + roms +
-                                                 "basic10.rom\nMicrodiscEprom=" + roms + "microdis.rom\n"));
+        WriteFile(dir / "quorvane.ini",
+                  Settings("AtmosRom=" + roms + "basic11b.rom\nOric1Rom=" + roms +
+                           "basic10.rom\nMicrodiscEprom=" + roms + "microdis.rom\nBank7=" + roms +
+                           "telmon24.rom\nBank6=" + roms + "hyperbas.rom\n"));
     }
     std::string roms, disks;
     TempDir dir;
@@ -137,22 +139,33 @@ struct ResumeCase {
     int dumpFrame;       // N
     int moreFrames;      // M
     bool sound;
+    std::vector<std::string> machine; // options choosing the machine
 };
 
 // F9 at frame N and -r, then M frames, against one run of N + M frames: the same machine,
 // the whole memory and state compared, and the same sound.
 TEST_F(MenuRun, SnapshotResumesExactly) {
     const ResumeCase cases[] = {
-        {"a BASIC loop counting", "150 type 10 I=I+1:GOTO 10\\nRUN\\n\n", 400, 60, false},
+        {"a BASIC loop counting", "150 type 10 I=I+1:GOTO 10\\nRUN\\n\n", 400, 60, false, {}},
+        {"a Telestrat at its monitor", "", 300, 100, false, {"-t"}},
         {"a tune playing",
-         "150 type 10 MUSIC 1,4,1,15:MUSIC 2,3,5,10:PLAY 3,0,0,0\\n20 I=I+1:GOTO 20\\nRUN\\n\n", 700, 100,
-         true},
-        {"the menu open at the dump", "150 type 10 I=I+1:GOTO 10\\nRUN\\n\n400 tap F1\n404 tap DOWN\n", 420,
-         0, false},
+         "150 type 10 MUSIC 1,4,1,15:MUSIC 2,3,5,10:PLAY 3,0,0,0\\n20 I=I+1:GOTO 20\\nRUN\\n\n",
+         700,
+         100,
+         true,
+         {}},
+        {"the menu open at the dump",
+         "150 type 10 I=I+1:GOTO 10\\nRUN\\n\n400 tap F1\n404 tap DOWN\n",
+         420,
+         0,
+         false,
+         {}},
     };
     for (const ResumeCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<std::string> wav = {"--wav", "sound.wav"};
+        std::vector<std::string> wav = c.machine;
+        wav.push_back("--wav");
+        wav.push_back("sound.wav");
         const Outcome first = Quorvane(dir, c.program + std::to_string(c.dumpFrame) + " dump\n", wav);
         ASSERT_EQ(first.exitCode, 0) << first.output;
         const std::string firstSound = ReadFile(dir / "sound.wav");

@@ -9,6 +9,7 @@
 #include "core/machine.h"
 #include "devices/ay_sound.h"
 #include "devices/video.h"
+#include "media/printer.h"
 #include "media/settings.h"
 #include "media/snapshot_trailer.h"
 #include "media_test_support.h"
@@ -153,7 +154,7 @@ TEST_F(SnapshotTest, UnresumableFilesAreRefusedWhole) {
 }
 
 // What the bare layout loses travels in the trailer: the sound chip as it plays, the
-// renderer's place, the machine and its speed.
+// renderer's place, the machine and its speed, the printer switch.
 TEST_F(SnapshotTest, TrailerCarriesTheSoundChipAndTheMachine) {
     ResumableArea();
     Settings.RomType = RomKind::Oric1;
@@ -170,12 +171,14 @@ TEST_F(SnapshotTest, TrailerCarriesTheSoundChipAndTheMachine) {
     AyWriteQueue[0] = {8, 15, 800};
     AyWriteQueue[1] = {0, 0x40, 900};
     RenderLine = 123;
+    PrinterActive = true;
     ASSERT_TRUE(SaveSnapshot());
 
     AyReset();
     AyGenerator = AyGeneratorRecord{};
     AyWriteCount = 0;
     RenderLine = 0;
+    PrinterActive = false;
     Settings = SettingsRecord{};
     std::string problem;
     ASSERT_TRUE(ReadSnapshotFile(problem)) << problem;
@@ -184,6 +187,8 @@ TEST_F(SnapshotTest, TrailerCarriesTheSoundChipAndTheMachine) {
     EXPECT_EQ(Settings.CyclesPerFrame, 40000u);
     ApplySnapshotSound();
     ApplySnapshotVideo();
+    ApplySnapshotMedia();
+    EXPECT_TRUE(PrinterActive);
     EXPECT_EQ(SelectedRegister, 8);
     EXPECT_EQ(AyRegisters[15], 45);
     EXPECT_EQ(AyGenerator.TonePeriod[1], 0x123);
