@@ -26,6 +26,7 @@
 #include "media/snapshot.h"
 #include "media/snapshot_trailer.h"
 #include "media/tape.h"
+#include "media/visible_text.h"
 #include "media/wav_recorder.h"
 #include "panel/menu.h"
 
@@ -54,6 +55,10 @@ void SaveScreenshot() {
 
 } // namespace
 
+// Set when a snapshot the user asked for could not be written: the run then ends with
+// SnapshotNotWrittenStatus, whichever way it ends.
+static bool SnapshotNotWritten;
+
 void SaveSnapshotAndQuit() {
     CpuPushByte(CpuComposeStatus(true));
     CpuPushWord(Cpu.PC);
@@ -61,8 +66,11 @@ void SaveSnapshotAndQuit() {
     ViaSaveState(SnapshotArea + SnapViaState);
     VideoSaveMode(SnapshotArea + SnapHiresMode);
     SchedulerSaveState(SnapshotArea + SnapSchedulerState);
-    SaveSnapshot();
-    ShutDown();
+    if (SaveSnapshot()) ShutDown();
+    // The machine's state would be lost with the process: it goes on instead, as if the key
+    // had not been pressed (SaveSnapshot has said why on the console).
+    Cpu.S = static_cast<uint8_t>(Cpu.S + 3);
+    SnapshotNotWritten = true;
 }
 
 void ColdReset() {
@@ -85,13 +93,17 @@ void RestartFromSnapshot() {
     ViaRestoreState(SnapshotArea + SnapViaState);
     if (Settings.Telestrat) ReapplyBank();
     AyReset();
-    ApplySnapshotSound();
     if (Settings.DiskControllerPresent && !Settings.Jasmin) ApplyMicrodiscMapping(MemoryImage[0x0314]);
     if (SerialControllerFitted()) SerialRestoreState();
     VideoRestoreMode(SnapshotArea + SnapHiresMode);
     ApplySnapshotVideo();
     if (RealTimeClockFitted()) ClockToRegisters();
     SchedulerRestoreState(SnapshotArea + SnapSchedulerState);
+    // The sound of the frame under way is timed from the frame event before it, which lies a
+    // whole frame before the next one.
+    FrameStartCycle = SchedulerState.TotalCycles + SchedulerState.FrameCountdown - Settings.CyclesPerFrame;
+    // The trailer's sound chip, when the snapshot has one, replaces both that and the reset's.
+    ApplySnapshotSound();
     ApplySnapshotMedia();
     SnapshotLoadProcessor(&Cpu.A, &Cpu.X, &Cpu.Y, &Cpu.S);
     const uint16_t pc = CpuPullWord();
@@ -127,6 +139,7 @@ ServiceResult ServiceRequests() {
     if (requests & ReqSnapshotQuit) {
         ClearRequest(ReqSnapshotQuit);
         SaveSnapshotAndQuit();
+        return ServiceResult::Continue;
     }
     if (requests & ReqMenu) {
         RunMenu();
@@ -147,7 +160,7 @@ void ShutDown() {
     SoundClose();
     CloseTapeFiles();
     std::fflush(stdout);
-    std::exit(0);
+    std::exit(SnapshotNotWritten ? SnapshotNotWrittenStatus : 0);
 }
 
 void RunQuorvane(int argc, char** argv, char** envp) {
@@ -171,7 +184,7 @@ void RunQuorvane(int argc, char** argv, char** envp) {
     VideoInit();
     char error[256];
     if (!DisplayOpen(DisplaySettings, error, sizeof error)) {
-        std::printf("%s\n", error);
+        std::printf("%s\n", Visible(error).Text);
         std::exit(1);
     }
     SoundOpen(!HostOptions.Headless);

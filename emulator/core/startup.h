@@ -13,8 +13,13 @@ void ColdReset();
 void RestartFromSnapshot();
 
 // The snapshot-and-quit request: the program counter and status pushed, the snapshot area
-// filled, the snapshot written, the program ended. Also what the events script's dump does
-// with the menu open.
-[[noreturn]] void SaveSnapshotAndQuit();
+// filled, the snapshot written and the program ended; when the snapshot cannot be written the
+// machine goes on as it was. Also what the events script's dump does with the menu open.
+void SaveSnapshotAndQuit();
 
+// The exit status of a run in which a snapshot asked for (F9) could not be written; the
+// machine went on running after it.
+inline constexpr int SnapshotNotWrittenStatus = 2;
+
+// Exits with status 0, or SnapshotNotWrittenStatus.
 [[noreturn]] void ShutDown();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/machine.h"
+#include "media/outside_file.h"
 #include "media/settings.h"
 #include "media/snapshot_trailer.h"
 
@@ -75,32 +76,53 @@ void SnapshotLoadProcessor(uint8_t* a, uint8_t* x, uint8_t* y, uint8_t* s) {
 }
 
 const char* SnapshotName() {
-    return Settings.DumpFile[0] ? Settings.DumpFile : "Dump";
+    return Settings.DumpFile[0] ? Settings.DumpFile : SnapshotFileName;
 }
 
 bool SaveSnapshot() {
+    const char* name = SnapshotName();
+    // A folder, device or FIFO of the snapshot's name is not ours to replace, nor is a
+    // read-only file.
+    OutsideRefusal refusal;
+    if (!MayReplace(name, &refusal)) {
+        std::fprintf(stderr, "Can't write the dump file %s: it %s\n", name, OutsideRefusalText(refusal));
+        return false;
+    }
     // A fresh temporary file of a unique name beside the snapshot: nothing planted under a
     // fixed name can be followed or overwritten.
-    std::string temporaryName = std::string(SnapshotName()) + ".XXXXXX";
+    std::string temporaryName = std::string(name) + ".XXXXXX";
     char* temporary = temporaryName.data();
     const int fd = mkstemp(temporary);
+    int error = errno;
     FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
-    if (fd >= 0 && !file) close(fd);
+    if (fd >= 0 && !file) {
+        error = errno;
+        close(fd);
+    }
     bool written = file && WriteAll(file);
-    if (file && std::fclose(file) != 0) written = false;
-    if (written && std::rename(temporary, SnapshotName()) != 0) written = false;
+    if (file && !written) error = errno;
+    if (file && std::fclose(file) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    if (written && std::rename(temporary, name) != 0) {
+        written = false;
+        error = errno;
+    }
     if (!written) {
         // Standard output is the listing file by now: the user is told on the console.
-        std::fprintf(stderr, "Can't write the dump file %s: %s\n", SnapshotName(), std::strerror(errno));
+        std::fprintf(stderr, "Can't write the dump file %s: %s\n", name, std::strerror(error));
         if (fd >= 0) std::remove(temporary);
     }
     return written;
 }
 
 bool ReadSnapshotFile(std::string& problem) {
-    FILE* file = std::fopen(SnapshotName(), "rb");
+    // A FIFO or a device is refused before anything is read.
+    OutsideRefusal refusal;
+    FILE* file = OpenOutsideStream(SnapshotName(), OutsideAccess::Read, 0, &refusal);
     if (!file) {
-        problem = "does not exist";
+        problem = refusal == OutsideRefusal::NotFound ? "does not exist" : OutsideRefusalText(refusal);
         return false;
     }
     const size_t got = std::fread(FileBytes, 1, sizeof FileBytes, file);

@@ -7,6 +7,8 @@
 inline constexpr uint32_t SnapshotRamSize = 0x10000;
 inline constexpr int SnapshotAreaSize = 64;
 inline constexpr uint32_t SnapshotFileSize = SnapshotRamSize + SnapshotAreaSize;
+// The snapshot's name unless the DumpFile setting gives another.
+inline constexpr const char* SnapshotFileName = "Dump";
 // The longest file our reader takes: the 65600 bytes and a trailer (snapshot_trailer.h).
 inline constexpr uint32_t SnapshotTrailerMax = 0x10000;
 
