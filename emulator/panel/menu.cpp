@@ -331,11 +331,15 @@ void TapeSoundRefresh() {
     DrawMenu();
     MenuHighlightRow(MenuItem);
 }
-// The sound output cannot change its rate yet: the tape is not played.
-bool TapeSoundSetRate(int) {
-    return false;
+// The tape's stream is resampled to the sound device's rate; it plays only where sound is heard.
+uint32_t TapeSoundStreamRate;
+bool TapeSoundSetRate(int samplesPerSecond) {
+    TapeSoundStreamRate = static_cast<uint32_t>(samplesPerSecond);
+    return SoundAudible();
 }
-void TapeSoundWrite(const uint8_t*, int) {}
+void TapeSoundWrite(const uint8_t* samples, int count) {
+    SoundWriteStream(samples, static_cast<uint32_t>(count), TapeSoundStreamRate);
+}
 
 void TapeDeckAction(MenuKey key) {
     if (key == MenuKey::Enter) ToggleTapeRecording();

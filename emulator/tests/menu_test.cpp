@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/machine.h"
+#include "devices/ay_sound.h"
 #include "devices/keyboard.h"
 #include "devices/video.h"
 #include "firmware_font.h"
@@ -339,6 +340,40 @@ TEST_F(MenuTest, TapeDeckWindsBySecondsWithinTheFile) {
         RunMenuUntil(Taps(1, {c.key}));
         EXPECT_EQ(std::ftell(MountedTape.File), c.to);
     }
+}
+
+std::vector<uint8_t> SoundHeard;
+void HearSound(const uint8_t* samples, uint32_t count) {
+    SoundHeard.insert(SoundHeard.end(), samples, samples + count);
+}
+
+// Space on the tape deck plays the tape through the sound device, one block a tick, until a
+// key is pressed; the help line says so meanwhile.
+TEST_F(MenuTest, TapePlaysAsSoundUntilAKey) {
+    TempDir dir;
+    const std::string tape = dir / "t";
+    WriteFile(tape, std::string(1200, '\x0F'));
+    ASSERT_TRUE(OpenTape(tape.c_str()));
+    TapeSignalMode = true;
+    MenuItem = 14;
+    SoundHeard.clear();
+    SoundDeviceWrite = HearSound;
+    SoundMuted = false;
+    std::string help;
+    Tap(1, Space);
+    At(8, [&] { help = ScreenRow(27); });
+    Tap(10, Escape);
+    RunMenuUntil(20);
+    SoundDeviceWrite = nullptr;
+    EXPECT_EQ(help, "slot12");
+    EXPECT_FALSE(TapeSoundPlaying);
+    // Each tick of playing is 96 levels of the tape, one frame of the device's samples.
+    ASSERT_FALSE(SoundHeard.empty());
+    EXPECT_EQ(SoundHeard.size() % 512, 0u);
+    // 0x0F: four low levels, then four high ones, each 16/3 of the device's samples long.
+    EXPECT_EQ(SoundHeard[0], 0xC0);
+    EXPECT_EQ(SoundHeard[30], 0x40);
+    EXPECT_EQ(TapePosition(), static_cast<long>(12 * SoundHeard.size() / 512));
 }
 
 TEST_F(MenuTest, ActionsOfTheItems) {
