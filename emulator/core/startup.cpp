@@ -13,6 +13,7 @@
 #include "core/scheduler.h"
 #include "devices/acia.h"
 #include "devices/ay_sound.h"
+#include "devices/floppy_controller.h"
 #include "devices/host_timing.h"
 #include "devices/telestrat_clock.h"
 #include "devices/telestrat_via.h"
@@ -20,6 +21,7 @@
 #include "devices/video.h"
 #include "host/display.h"
 #include "host/event_script.h"
+#include "media/disk_image.h"
 #include "media/listing_file.h"
 #include "media/screenshot.h"
 #include "media/settings.h"
@@ -29,6 +31,7 @@
 #include "media/visible_text.h"
 #include "media/wav_recorder.h"
 #include "panel/menu.h"
+#include "panel/monitor.h"
 
 namespace {
 
@@ -53,6 +56,28 @@ void SaveScreenshot() {
     TakeScreenshot(picture);
 }
 
+// F9 during a disk command: the snapshot waits until the command has finished, so that no
+// transfer is ever cut in two; a command that never finishes (a program that stopped reading
+// its sector) holds it a second of the machine's time at most.
+bool SnapshotMustWait() {
+    static bool waiting;
+    static uint32_t since;
+    const bool busy =
+        Settings.DiskControllerPresent && (FloppyController.TransferActive || FloppyController.EventPending);
+    if (!busy) {
+        waiting = false;
+        return false;
+    }
+    const uint32_t now = CurrentCycle();
+    if (!waiting) {
+        waiting = true;
+        since = now;
+    }
+    if (now - since < SnapshotWaitFrames * Settings.CyclesPerFrame) return true;
+    waiting = false;
+    return false;
+}
+
 } // namespace
 
 // Set when a snapshot the user asked for could not be written: the run then ends with
@@ -60,17 +85,22 @@ void SaveScreenshot() {
 static bool SnapshotNotWritten;
 
 void SaveSnapshotAndQuit() {
+    CaptureSnapshot();
+    if (SaveSnapshot()) ShutDown();
+    // The machine's state would be lost with the process: it goes on instead, as if the key
+    // had not been pressed (SaveSnapshot has said why on the console).
+    Cpu.S = static_cast<uint8_t>(Cpu.S + 3);
+    SnapshotNotWritten = true;
+}
+
+void CaptureSnapshot() {
     CpuPushByte(CpuComposeStatus(true));
     CpuPushWord(Cpu.PC);
     SnapshotStoreProcessor(Cpu.A, Cpu.X, Cpu.Y, Cpu.S);
     ViaSaveState(SnapshotArea + SnapViaState);
     VideoSaveMode(SnapshotArea + SnapHiresMode);
     SchedulerSaveState(SnapshotArea + SnapSchedulerState);
-    if (SaveSnapshot()) ShutDown();
-    // The machine's state would be lost with the process: it goes on instead, as if the key
-    // had not been pressed (SaveSnapshot has said why on the console).
-    Cpu.S = static_cast<uint8_t>(Cpu.S + 3);
-    SnapshotNotWritten = true;
+    FloppyControllerSaveState(SnapshotArea + SnapDiskController);
 }
 
 void ColdReset() {
@@ -93,7 +123,10 @@ void RestartFromSnapshot() {
     ViaRestoreState(SnapshotArea + SnapViaState);
     if (Settings.Telestrat) ReapplyBank();
     AyReset();
-    if (Settings.DiskControllerPresent && !Settings.Jasmin) ApplyMicrodiscMapping(MemoryImage[0x0314]);
+    if (Settings.DiskControllerPresent) {
+        FloppyControllerRestoreState(SnapshotArea + SnapDiskController);
+        ApplySnapshotDisk();
+    }
     if (SerialControllerFitted()) SerialRestoreState();
     VideoRestoreMode(SnapshotArea + SnapHiresMode);
     ApplySnapshotVideo();
@@ -131,12 +164,12 @@ ServiceResult ServiceRequests() {
     if (requests & ReqDiskBoot) {
         ClearRequest(ReqDiskBoot);
         if (!Settings.Jasmin) return ServiceResult::Continue;
-        MapUpperEprom();
+        FloppyControllerReset();
         CpuSetProgramCounter(ReadVector(0xFFFC), TargetRule::UpperArea);
         CycleBudget -= 7;
         return ServiceResult::Reload;
     }
-    if (requests & ReqSnapshotQuit) {
+    if ((requests & ReqSnapshotQuit) && !SnapshotMustWait()) {
         ClearRequest(ReqSnapshotQuit);
         SaveSnapshotAndQuit();
         return ServiceResult::Continue;
@@ -155,6 +188,8 @@ ServiceResult ServiceRequests() {
 }
 
 void ShutDown() {
+    // Every track a disk operating system changed is in its image before the program ends.
+    FlushDiskImages();
     VideoTextMode();
     TimingStop();
     SoundClose();
@@ -178,6 +213,11 @@ void RunQuorvane(int argc, char** argv, char** envp) {
     }
     if (HostOptions.WavFile && !WavOpen(HostOptions.WavFile)) std::exit(1);
     if (HostOptions.TapeFile && !UseTapeOption(HostOptions.TapeFile)) std::exit(1);
+    if (std::string error; !MonitorConfigure(HostOptions.Monitor, HostOptions.MonitorCommands,
+                                             HostOptions.MonitorOutput, error)) {
+        std::printf("%s\n", error.c_str());
+        std::exit(1);
+    }
     WarpMode = HostOptions.Warp;
     DisplaySettings.Headless = HostOptions.Headless;
 
@@ -197,5 +237,6 @@ void RunQuorvane(int argc, char** argv, char** envp) {
         RestartFromSnapshot();
     else
         ColdReset();
+    MonitorArmStart();
     for (;;) CpuRun();
 }

@@ -12,10 +12,18 @@
 void ColdReset();
 void RestartFromSnapshot();
 
-// The snapshot-and-quit request: the program counter and status pushed, the snapshot area
-// filled, the snapshot written and the program ended; when the snapshot cannot be written the
-// machine goes on as it was. Also what the events script's dump does with the menu open.
+// The snapshot-and-quit request: the snapshot captured and written and the program ended; when
+// the snapshot cannot be written the machine goes on as it was. Also what the events script's
+// dump does with the menu open.
 void SaveSnapshotAndQuit();
+
+// How long the snapshot key waits, at most, for a disk command to finish.
+inline constexpr uint32_t SnapshotWaitFrames = 50;
+
+// The snapshot area filled as the snapshot key fills it: the status and the program counter
+// pushed on the emulated stack (S moves down by 3), the registers, the VIA, the video mode and
+// the scheduler recorded. Writing the file is the caller's.
+void CaptureSnapshot();
 
 // The exit status of a run in which a snapshot asked for (F9) could not be written; the
 // machine went on running after it.

@@ -7,12 +7,14 @@
 #include "core/machine.h"
 #include "devices/ay_sound.h"
 #include "media/settings.h"
+#include "panel/monitor.h"
 
 uint8_t KeyboardMatrix[8];
 uint8_t KeyStates[256];
 bool ExtendedPrefix;
 volatile bool MenuActive;
 volatile bool MenuAbort;
+bool (*KeyInterceptor)(int code, bool down);
 
 namespace {
 
@@ -129,6 +131,8 @@ enum : int {
     CodeF8 = 66,
     CodeF9 = 67,
     CodeF10 = 68,
+    CodeF11 = 87,
+    CodePause = 119,      // Pause/Break
     CodePrintScreen = 55, // after the prefix; alone it is keypad *
     CodeKeypad0 = 82,
     CodeKeypad2 = 80,
@@ -182,6 +186,10 @@ void HostKey(int code, bool down, bool extended) {
     case CodePrintScreen:
         if (!down && extended) RaiseRequest(ReqScreenshot);
         break;
+    case CodeF11:
+    case CodePause:
+        if (down) MonitorRequestStop();
+        break;
     default: break;
     }
 }
@@ -203,6 +211,9 @@ void KeyEvent(int code, int press) {
         ExtendedPrefix = true;
         return;
     }
+    // A key the machine saw go down also goes up for it.
+    const bool machineHolds = !press && code >= 0 && code <= 255 && KeyStates[code];
+    if (KeyInterceptor && !ExtendedPrefix && !machineHolds && KeyInterceptor(code, press != 0)) return;
     const uint8_t state = press ? 1 : 0;
     // Codes outside the callback's byte range reach nothing.
     if (code < 0 || code > 255 || KeyStates[code] == state) {

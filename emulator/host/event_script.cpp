@@ -54,6 +54,7 @@ constexpr KeyName KeyNames[] = {
     {"F8", 66},
     {"F9", 67},
     {"F10", 68},
+    {"F11", 87},
     {"PRINTSCREEN", Extended | 55},
     {"RETURN", 28},
     {"ESCAPE", 1},

@@ -57,6 +57,9 @@ struct HostOptionsRecord {
     const char* EventsFile = nullptr; // points into the argument vector
     const char* WavFile = nullptr;
     const char* TapeFile = nullptr; // --tape: the tape mounted at start
+    bool Monitor = false;                  // --monitor: stop before the first instruction
+    const char* MonitorCommands = nullptr; // --monitor-commands FILE
+    const char* MonitorOutput = nullptr;   // --monitor-output FILE
 };
 
 extern HostOptionsRecord HostOptions;

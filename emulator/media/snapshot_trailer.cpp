@@ -6,6 +6,7 @@
 #include "core/machine.h"
 #include "core/scheduler.h"
 #include "devices/ay_sound.h"
+#include "devices/floppy_controller.h"
 #include "devices/video.h"
 #include "media/disk_image.h"
 #include "media/printer.h"
@@ -23,6 +24,7 @@ constexpr char TagVideo[4] = {'V', 'I', 'D', 'R'};
 constexpr char TagMenu[4] = {'M', 'E', 'N', 'U'};
 constexpr char TagTape[4] = {'T', 'A', 'P', 'E'};
 constexpr char TagPrinter[4] = {'P', 'R', 'N', 'T'};
+constexpr char TagDisk[4] = {'D', 'I', 'S', 'K'};
 constexpr char TagEnd[4] = {'E', 'N', 'D', ' '};
 
 constexpr uint32_t MaxCyclesPerFrame = 1998000;
@@ -64,6 +66,9 @@ struct ParsedTrailer {
     // The menu's printer switch.
     bool HasPrinter;
     bool PrinterOn;
+    // What the disk controller's 20 bytes of the snapshot area leave out: a command under way.
+    bool HasDisk;
+    FloppyControllerRecord Disk;
 };
 ParsedTrailer Parsed;
 ParsedTrailer Staged; // filled while a trailer is checked, kept only when all of it is good
@@ -315,6 +320,19 @@ std::vector<uint8_t> BuildSnapshotTrailer() {
     w.Bytes(MountedTape.Name, nameLength);
     w.End();
 
+    if (Settings.DiskControllerPresent) {
+        const FloppyControllerRecord& d = FloppyController;
+        w.Begin(TagDisk);
+        for (bool flag : {d.TransferActive, d.EventPending, d.Intrq, d.WriteTrackActive, d.FirstAccess,
+                          d.PresetSeen, d.Stalled})
+            w.U8(flag ? 1 : 0);
+        w.U8(d.Command);
+        w.U8(d.TransferCommand);
+        w.U8(d.StepDirection);
+        w.U16(d.Crc);
+        w.End();
+    }
+
     w.Begin(TagPrinter);
     w.U8(PrinterActive ? 1 : 0);
     w.End();
@@ -402,6 +420,21 @@ bool ParseSnapshotTrailer(const uint8_t* bytes, size_t size, std::string& proble
             good = section.Bytes(Staged.TapeName, nameLength) && section.Left() == 0 && mode <= 1 &&
                    recording <= 1 && relay <= 1 && t.Count <= 8 && t.PreviousLevel <= 1 && t.Level <= 1 &&
                    std::memchr(Staged.TapeName, '\0', nameLength) == nullptr;
+        } else if (std::memcmp(tag, TagDisk, 4) == 0) {
+            Staged.HasDisk = true;
+            FloppyControllerRecord& d = Staged.Disk;
+            bool* flags[] = {&d.TransferActive, &d.EventPending, &d.Intrq,  &d.WriteTrackActive,
+                             &d.FirstAccess,    &d.PresetSeen,   &d.Stalled};
+            for (bool* flag : flags) {
+                const uint8_t b = section.U8();
+                good &= b <= 1;
+                *flag = b != 0;
+            }
+            d.Command = section.U8();
+            d.TransferCommand = section.U8();
+            d.StepDirection = section.U8();
+            d.Crc = section.U16();
+            good = good && section.Ok() && section.Left() == 0 && d.StepDirection <= 1;
         } else if (std::memcmp(tag, TagPrinter, 4) == 0) {
             Staged.HasPrinter = true;
             const uint8_t on = section.U8();
@@ -493,6 +526,24 @@ void ApplySnapshotVideo() {
         FrameCounter = Parsed.Frames;
     }
     if (Parsed.HasMenu) MenuRestoreRecord(Parsed.Menu);
+}
+
+void ApplySnapshotDisk() {
+    if (!Parsed.HasDisk) return;
+    // The snapshot area's part (drive, side, byte count, buffer index) is in place already.
+    FloppyControllerRecord& d = FloppyController;
+    const FloppyControllerRecord& saved = Parsed.Disk;
+    d.TransferActive = saved.TransferActive;
+    d.EventPending = saved.EventPending;
+    d.Intrq = saved.Intrq;
+    d.WriteTrackActive = saved.WriteTrackActive;
+    d.FirstAccess = saved.FirstAccess;
+    d.PresetSeen = saved.PresetSeen;
+    d.Stalled = saved.Stalled;
+    d.Command = saved.Command;
+    d.TransferCommand = saved.TransferCommand;
+    d.StepDirection = saved.StepDirection;
+    d.Crc = saved.Crc;
 }
 
 void ApplySnapshotMedia() {

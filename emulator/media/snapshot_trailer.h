@@ -2,8 +2,8 @@
 // trailer of tagged sections that our reader uses and a reader of exactly 65600 bytes never
 // sees. It keeps what a resumed program would otherwise lose: the machine the snapshot came
 // from and its speed, the sound chip's registers and generators, the renderer's position,
-// the tape deck, the printer switch, and, for a snapshot written with the menu open, the memory the menu
-// covers.
+// the disk controller's command under way, the tape deck, the printer switch, and, for a snapshot written
+// with the menu open, the memory the menu covers.
 //
 // Layout: "QVTR", a version byte, then sections, each a 4-letter tag, a 32-bit little-endian
 // length and that many bytes, up to the section "END ". A section of an unknown tag is skipped.
@@ -37,6 +37,8 @@ bool CheckSnapshotArea(const uint8_t* area, std::string& problem);
 // the sound chip after its reset, then the renderer and what the menu covered.
 void ApplySnapshotSound();
 void ApplySnapshotVideo();
+// The disk controller's command under way, after the controller's own restore.
+void ApplySnapshotDisk();
 // The printer switch; signal mode, the deck's relay and shifter, and the tape it held (opened
 // again by its name and wound to where it stood).
 void ApplySnapshotMedia();

@@ -6,10 +6,10 @@
 #include "core/machine.h"
 #include "core/startup.h"
 #include "devices/ay_sound.h"
+#include "devices/floppy_controller.h"
 #include "devices/keyboard.h"
 #include "devices/video.h"
 #include "firmware_font.h"
-#include "media/disk_controller.h"
 #include "media/disk_image.h"
 #include "media/printer.h"
 #include "media/settings.h"
@@ -446,7 +446,7 @@ void RunMenu() {
     RestoreMachine();
     MenuActive = false;
     Open = false;
-    if (Settings.DiskControllerPresent) DiskControllerResume();
+    if (Settings.DiskControllerPresent) FloppyControllerResume();
 }
 
 bool MenuIsOpen() {

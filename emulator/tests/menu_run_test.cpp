@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "quorvane_run.h"
@@ -79,8 +80,9 @@ class MenuRun : public ::testing::Test {
         disks = media + "/disks/";
         WriteFile(dir / "quorvane.ini",
                   Settings("AtmosRom=" + roms + "basic11b.rom\nOric1Rom=" + roms +
-                           "basic10.rom\nMicrodiscEprom=" + roms + "microdis.rom\nBank7=" + roms +
-                           "telmon24.rom\nBank6=" + roms + "hyperbas.rom\n"));
+                           "basic10.rom\nMicrodiscEprom=" + roms + "microdis.rom\nJasminEprom=" + roms +
+                           "jasmin.rom\nBank7=" + roms + "telmon24.rom\nBank6=" + roms +
+                           "hyperbas.rom\nDriveA=yes\n"));
     }
     std::string roms, disks;
     TempDir dir;
@@ -140,26 +142,56 @@ struct ResumeCase {
     int moreFrames;      // M
     bool sound;
     std::vector<std::string> machine; // options choosing the machine
+    const char* shown;                // on the screen after N + M frames
 };
 
 // F9 at frame N and -r, then M frames, against one run of N + M frames: the same machine,
 // the whole memory and state compared, and the same sound.
 TEST_F(MenuRun, SnapshotResumesExactly) {
+    // Copies: a disk operating system may write to its disk.
+    for (const auto& [from, to] : {std::pair<const char*, const char*>{"1337_game.dsk", "game.dsk"},
+                                   {"sedoric40_system.dsk", "sedoric.dsk"},
+                                   {"ftdos32_jasmin_system.dsk", "ftdos.dsk"}})
+        std::filesystem::copy_file(disks + from, dir / to);
     const ResumeCase cases[] = {
-        {"a BASIC loop counting", "150 type 10 I=I+1:GOTO 10\\nRUN\\n\n", 400, 60, false, {}},
-        {"a Telestrat at its monitor", "", 300, 100, false, {"-t"}},
+        {"a BASIC loop counting", "150 type 10 I=I+1:GOTO 10\\nRUN\\n\n", 400, 60, false, {}, "RUN"},
+        {"a Telestrat at its monitor", "", 300, 100, false, {"-t"}, "TELEMON V2.4"},
+        // F9 at frame 40 comes while the game's loader is reading a sector.
+        {"a Microdisc machine loading a game from its disk",
+         "",
+         40,
+         30,
+         false,
+         {"-d", "game.dsk"},
+         "SEDORIC V3.0"},
+        {"a Microdisc Sedoric machine listing its disk",
+         "400 type DIR\\n\n",
+         421,
+         30,
+         false,
+         {"-d", "sedoric.dsk"},
+         "2592 free sectors (D/80/17)"},
+        {"a Jasmin machine booting FT-DOS",
+         "200 tap F6\n",
+         400,
+         100,
+         false,
+         {"-j", "ftdos.dsk"},
+         "T.R.A.N. DISK OPERATING SYSTEM V 3-2"},
         {"a tune playing",
          "150 type 10 MUSIC 1,4,1,15:MUSIC 2,3,5,10:PLAY 3,0,0,0\\n20 I=I+1:GOTO 20\\nRUN\\n\n",
          700,
          100,
          true,
-         {}},
+         {},
+         "RUN"},
         {"the menu open at the dump",
          "150 type 10 I=I+1:GOTO 10\\nRUN\\n\n400 tap F1\n404 tap DOWN\n",
          420,
          0,
          false,
-         {}},
+         {},
+         "RUN"},
     };
     for (const ResumeCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -171,6 +203,7 @@ TEST_F(MenuRun, SnapshotResumesExactly) {
         const std::string firstSound = ReadFile(dir / "sound.wav");
         std::vector<std::string> resume = wav;
         resume.push_back("-r");
+        // The images come from the command line, as at the first run.
         std::string more = std::to_string(c.moreFrames + 1) + " dump\n";
         int whole = c.dumpFrame + c.moreFrames + 1;
         if (c.moreFrames == 0) {
@@ -185,6 +218,8 @@ TEST_F(MenuRun, SnapshotResumesExactly) {
         const Outcome straight = Quorvane(dir, program + std::to_string(whole) + " dump\n", wav);
         ASSERT_EQ(straight.exitCode, 0) << straight.output;
         ASSERT_GT(straight.dump.size(), 65600u);
+        EXPECT_NE(Joined(TextScreen(straight.dump)).find(c.shown), std::string::npos)
+            << Joined(TextScreen(straight.dump));
         EXPECT_EQ(resumed.dump.size(), straight.dump.size());
         EXPECT_TRUE(resumed.dump == straight.dump) << "the resumed machine differs";
         if (c.sound) {
@@ -231,7 +266,6 @@ TEST_F(MenuRun, DamagedSnapshotIsRefusedBeforeTheMachineRuns) {
 // folder, and the chosen image is mounted and shown with its icon.
 TEST_F(MenuRun, DriveItemsMountAChosenImage) {
     std::filesystem::copy_file(disks + "1337_game.dsk", dir / "a.dsk");
-    WriteFile(dir / "quorvane.ini", ReadFile(dir / "quorvane.ini") + "DriveA=yes\n");
     // The folder lists "..", "a.dsk", "e", "quorvane.ini".
     const std::vector<std::string> keys = {"UP", "UP", "UP",     "UP",   "UP",
                                            "UP", "UP", "RETURN", "DOWN", "RETURN"};

@@ -4,17 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <utility>
 #include <vector>
 
 #include "core/machine.h"
 #include "core/scheduler.h"
 #include "devices/ay_sound.h"
+#include "devices/floppy_controller.h"
 #include "devices/host_timing.h"
 #include "host/display.h"
 #include "host/event_script.h"
 #include "media/settings.h"
 #include "media/snapshot.h"
+#include "media_test_support.h"
 
 namespace {
 
@@ -127,6 +130,32 @@ TEST(RestartFromSnapshotTest, TheFirstResumedFrameTimesItsSoundAsAnUninterrupted
     ASSERT_EQ(uninterrupted[180], 63);
     soundOfTheFrame(0);
     EXPECT_EQ(std::vector<uint8_t>(SampleBuffer, SampleBuffer + SamplesPerFrame), uninterrupted);
+}
+
+// F9 during a disk command waits for the command to end (while the other requests are
+// served), and a command that never ends holds it a second of the machine's time at most.
+TEST_F(ServiceRequestsTest, SnapshotWaitsForTheDiskCommandUnderWay) {
+    media_test::TempDir dir;
+    media_test::WorkingDir cwd(dir.path());
+    Settings.DiskControllerPresent = true;
+    FloppyController = FloppyControllerRecord{};
+    FloppyController.TransferActive = true;
+    SchedulerState.TotalCycles = 0;
+    PendingRequests = ReqSnapshotQuit | ReqScreenshot;
+    EXPECT_EQ(ServiceRequests(), ServiceResult::Continue);
+    EXPECT_EQ(PendingRequests, ReqSnapshotQuit) << "the screenshot was taken meanwhile";
+    FloppyController.TransferActive = false;
+    FloppyController.EventPending = true; // the interrupt after the last byte is still to come
+    SchedulerState.TotalCycles = 40 * 20000;
+    EXPECT_EQ(ServiceRequests(), ServiceResult::Continue);
+    EXPECT_FALSE(std::filesystem::exists("Dump"));
+    // A second after the F9 the snapshot is taken whatever the controller does.
+    SchedulerState.TotalCycles = SnapshotWaitFrames * 20000;
+    EXPECT_EXIT(ServiceRequests(), ::testing::ExitedWithCode(0), "");
+    FloppyController.EventPending = false;
+    SchedulerState.TotalCycles = 0;
+    EXPECT_EXIT(ServiceRequests(), ::testing::ExitedWithCode(0), "") << "an idle controller holds nothing";
+    PendingRequests = 0;
 }
 
 } // namespace
