@@ -424,8 +424,12 @@ void StandardMenuIdleStep() {
     // A dump or quit that does not close the menu first (the events script's, or F9 and F10
     // in the file selector, where the F-keys do not close the menu): a dump keeps the menu on
     // its screen, with the machine's own memory in the snapshot's trailer, and the resumed
-    // machine opens the menu again; a quit closes the menu, and the program then ends.
-    if ((raised & ReqSnapshotQuit) && !MenuAbort) SaveSnapshotAndQuit();
+    // machine opens the menu again (one that cannot be written leaves the menu as it was); a
+    // quit closes the menu, and the program then ends.
+    if ((raised & ReqSnapshotQuit) && !MenuAbort) {
+        ClearRequest(ReqSnapshotQuit);
+        SaveSnapshotAndQuit();
+    }
     if (raised & ReqQuit) MenuAbort = true;
 }
 
