@@ -358,6 +358,8 @@ void ParseCommandLine(int argc, const char* const* argv) {
 }
 
 bool CompleteConfiguration() {
+    // A snapshot names the machine it was saved on; that machine is the one configured here.
+    if (Settings.RestoreFromDump) PrepareSnapshot();
     if (Settings.Telestrat) {
         Settings.DiskControllerPresent = true;
         Settings.Jasmin = false;
