@@ -52,6 +52,7 @@ struct Title {
     int codeBlock = -1;                // this file of the tape (counted from 0) is in RAM at its address...
     const char* diskFile = nullptr;    // ...or this Sedoric file of the disk ("NAME.EXT")...
     size_t codeBytes = 0;              // ...its first codeBytes bytes, 0 for all of them
+    const char* printed = nullptr;     // in the printer's output, the printer switched on in the F1 menu
     Stop stop = Stop::Runs;
     uint16_t pcLow = 0x0000; // the processor is in [pcLow, pcHigh)
     uint32_t pcHigh = 0x10000;
@@ -261,19 +262,20 @@ const Title Titles[] = {
      .diskFile = "HNEFLITE.COM",
      .codeBytes = 16},
     // A BASIC demo for the MCP-40 plotter: it loads its logo into HIRES, prints its caption,
-    // then LPRINTs plotter commands. The printer is off until it is switched on in the F1
-    // menu, and an Oric whose printer gives no acknowledge waits in the first LPRINT (line
-    // 210) for good, as it does with no printer attached. Checked: what it shows until then.
+    // then LPRINTs plotter commands. With the printer off (as it starts) the first LPRINT
+    // waits for an acknowledge for good, as with no printer attached; switched on, the
+    // commands go to the printer's file.
     {.name = "Linefeed",
      .file = "disks/linefeed.dsk",
      .machine = Machine::Atmos,
      .controller = Controller::Microdisc,
      .input = "",
-     .firstCheck = 250,
-     .lastCheck = 300,
+     .firstCheck = 400,
+     .lastCheck = 450,
      .text = {"Oric MCP 40 MiniDemo"},
      .hires = true,
-     .diskFile = "LOGO.BIN"},
+     .diskFile = "LOGO.BIN",
+     .printed = "POric MCP 40 demo...\r\n"},
     // A demo whose pictures are HIRES: its loader writes the HIRES attribute 0x1E at 0xBF40
     // at frame 36 and overwrites it by frame 45. Paced, every frame draws the whole picture,
     // the attribute is seen and the machine stays in HIRES from then on.
@@ -445,6 +447,15 @@ void PrintTo(const Title& t, std::ostream* out) {
 
 class Compatibility : public testing::TestWithParam<Title> {};
 
+// F1 at frame 50 (the machine stops), Down to the menu's last row, the printer; Return
+// switches it on and F1 closes the menu at frame 164.
+std::string PrinterSwitchedOn() {
+    std::string events = "50 tap F1\n";
+    int frame = 56;
+    for (int i = 0; i < 16; ++i, frame += 6) events += std::to_string(frame) + " tap DOWN\n";
+    return events + std::to_string(frame) + " tap RETURN\n" + std::to_string(frame + 12) + " tap F1\n";
+}
+
 // The options that give the row's machine with its title in place.
 std::vector<std::string> MachineOptions(const Title& t, const std::string& title) {
     switch (t.controller) {
@@ -463,7 +474,8 @@ TEST_P(Compatibility, LoadsAndRuns) {
     TempDir dir;
     WriteFile(dir / "quorvane.ini", "AtmosRom=" + roms + "basic11b.rom\nOric1Rom=" + roms +
                                         "basic10.rom\nMicrodiscEprom=" + roms +
-                                        "microdis.rom\nJasminEprom=" + roms + "jasmin.rom\nDriveA=yes\n");
+                                        "microdis.rom\nJasminEprom=" + roms + "jasmin.rom\nDriveA=yes\n" +
+                                        (t.printed ? "Printer=yes\nPrinterOutput=printer.txt\n" : ""));
     // A disk is written as the program runs: it gets a copy of its own.
     std::string title = media;
     if (t.controller != Controller::None) {
@@ -472,9 +484,9 @@ TEST_P(Compatibility, LoadsAndRuns) {
         std::filesystem::permissions(title, std::filesystem::perms::owner_write,
                                      std::filesystem::perm_options::add);
     }
-    WriteFile(dir / "e", std::string(t.input) + std::to_string(t.firstCheck) + " screenshot\n" +
-                             std::to_string(t.lastCheck) + " screenshot\n" + std::to_string(t.lastCheck + 1) +
-                             " dump\n");
+    WriteFile(dir / "e", (t.printed ? PrinterSwitchedOn() : "") + t.input + std::to_string(t.firstCheck) +
+                             " screenshot\n" + std::to_string(t.lastCheck) + " screenshot\n" +
+                             std::to_string(t.lastCheck + 1) + " dump\n");
     std::vector<std::string> args = MachineOptions(t, title);
     for (const char* a : {"--headless", "--events", "e"}) args.push_back(a);
     if (!t.paced) args.push_back("--warp");
@@ -500,6 +512,10 @@ TEST_P(Compatibility, LoadsAndRuns) {
     }
     if (t.moves) {
         EXPECT_TRUE(first != last) << "the picture stood still from frame " << t.firstCheck;
+    }
+    if (t.printed) {
+        const std::string printout = ReadFile(dir / "printer.txt");
+        EXPECT_NE(printout.find(t.printed), std::string::npos) << "not printed:\n" << printout;
     }
     if (t.codeBlock >= 0 || t.diskFile) {
         TapeBlock b;
