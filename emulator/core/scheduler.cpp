@@ -1,6 +1,7 @@
 #include "core/scheduler.h"
 
 #include "core/machine_wiring.h"
+#include "core/prompt_wait.h"
 #include "devices/ay_sound.h"
 #include "devices/host_timing.h"
 #include "devices/via.h"
@@ -54,6 +55,7 @@ void RunScheduler() {
 
 void FrameEvent() {
     EventScriptFrame(++FrameEventCount);
+    PromptWaitFrame();
     if (SoundOn) SoundSynthesiseFrame();
     RenderFrame();
     HostTick = 0;

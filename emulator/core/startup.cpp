@@ -18,6 +18,7 @@
 #include "host/display.h"
 #include "host/event_script.h"
 #include "media/listing_file.h"
+#include "media/play.h"
 #include "media/screenshot.h"
 #include "media/settings.h"
 #include "media/snapshot.h"
@@ -151,11 +152,15 @@ void RunQuorvane(int argc, char** argv, char** envp) {
         }
     }
     if (HostOptions.WavFile && !WavOpen(HostOptions.WavFile)) std::exit(1);
+    char error[256];
+    if (!PreparePlay(error, sizeof error)) {
+        std::printf("%s\n", error);
+        std::exit(1);
+    }
     WarpMode = HostOptions.Warp;
     DisplaySettings.Headless = HostOptions.Headless;
 
     VideoInit();
-    char error[256];
     if (!DisplayOpen(DisplaySettings, error, sizeof error)) {
         std::printf("%s\n", error);
         std::exit(1);
@@ -169,5 +174,9 @@ void RunQuorvane(int argc, char** argv, char** envp) {
         RestartFromSnapshot();
     else
         ColdReset();
-    for (;;) CpuRun();
+    StartPlay();
+    for (;;) {
+        CpuRun();
+        PlayBetweenRuns();
+    }
 }

@@ -196,6 +196,10 @@ static void SdlPump() {
                 event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                 Sdl.NeedsDrawing = true;
             break;
+        case SDL_DROPFILE:
+            DisplayFileDropped(event.drop.file);
+            SDL_free(event.drop.file);
+            break;
         case SDL_JOYDEVICEADDED:
         case SDL_JOYDEVICEREMOVED: ControllersHandleEvent(event); break;
         default: break;
@@ -204,8 +208,12 @@ static void SdlPump() {
     ControllersUpdate();
 }
 
+static void SdlSetTitle(const char* title) {
+    SDL_SetWindowTitle(Sdl.Window, title);
+}
+
 SDL_Window* SdlDisplayWindow() {
     return Sdl.Window;
 }
 
-const DisplayOps SdlDisplay = {SdlOpen, SdlPresent, SdlPump, SdlClose};
+const DisplayOps SdlDisplay = {SdlOpen, SdlPresent, SdlPump, SdlClose, SdlSetTitle};

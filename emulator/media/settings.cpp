@@ -8,6 +8,7 @@
 #include "core/machine.h"
 #include "host/display.h"
 #include "media/disk_image.h"
+#include "media/play.h"
 #include "media/printer.h"
 #include "media/rom_images.h"
 #include "media/serial_port.h"
@@ -68,14 +69,14 @@ void ApplyComputer(const char* value) {
     else if (std::strcmp(value, "Atmos") == 0)
         Settings.RomType = RomKind::Atmos;
     else if (std::strcmp(value, "Telestrat") == 0 || std::strcmp(value, "Stratos") == 0)
-        Settings.Telestrat = true;
+        Settings.Telestrat = Settings.ControllerNamed = true;
 }
 
 void ApplyDiskController(const char* value) {
     if (std::strcmp(value, "Microdisc") == 0)
-        Settings.DiskControllerPresent = true;
+        Settings.DiskControllerPresent = Settings.ControllerNamed = true;
     else if (std::strcmp(value, "Jasmin") == 0)
-        Settings.Jasmin = true;
+        Settings.Jasmin = Settings.ControllerNamed = true;
 }
 
 void ApplySerialPort(const char* value) {
@@ -205,6 +206,8 @@ void ApplyHostOption(int argc, const char* const* argv, int& i) {
         HostOptions.EventsFile = FileArgument(argc, argv, i);
     else if (std::strcmp(option, "--wav") == 0)
         HostOptions.WavFile = FileArgument(argc, argv, i);
+    else if (std::strcmp(option, "--autotype") == 0)
+        HostOptions.AutoType = FileArgument(argc, argv, i);
     else
         PrintUsage();
 }
@@ -263,6 +266,7 @@ void PrintUsage() {
     std::fputs("(--warp : no pacing, run as fast as the host allows)\n", stdout);
     std::fputs("(--events file : timed key presses and requests from a file)\n", stdout);
     std::fputs("(--wav file : record the sound into a wav file)\n", stdout);
+    std::fputs("(--autotype text : typed once the ROM first waits for a key)\n", stdout);
     std::exit(1);
 }
 
@@ -289,23 +293,24 @@ void ParseCommandLine(int argc, const char* const* argv) {
         } else if (std::strcmp(arg, "-d") == 0) {
             Settings.Telestrat = false;
             Settings.Jasmin = false;
-            Settings.DiskControllerPresent = true;
+            Settings.DiskControllerPresent = Settings.ControllerNamed = true;
         } else if (std::strcmp(arg, "-j") == 0) {
             Settings.Telestrat = false;
             Settings.Jasmin = true;
-            Settings.DiskControllerPresent = true;
+            Settings.DiskControllerPresent = Settings.ControllerNamed = true;
         } else if (std::strcmp(arg, "-t") == 0) {
             Settings.Telestrat = true;
-            Settings.DiskControllerPresent = true;
+            Settings.DiskControllerPresent = Settings.ControllerNamed = true;
         } else if (StartsWith(arg, "--")) {
             ApplyHostOption(argc, argv, i);
-        } else {
+        } else if (!TakePlayArgument(arg)) {
             OpenDiskArgument(arg);
         }
     }
 }
 
 bool CompleteConfiguration() {
+    ChooseControllerFromDisk();
     if (Settings.Telestrat) {
         Settings.DiskControllerPresent = true;
         Settings.Jasmin = false;
@@ -317,7 +322,8 @@ bool CompleteConfiguration() {
     if (Settings.SerialEnabled) OpenSerialPort();
     InstallIoHandlers();
     LoadRomImages();
-    if (Settings.RestoreFromDump) LoadSnapshot();
+    if (Settings.RestoreFromDump)
+        LoadSnapshot(HostOptions.SnapshotFile ? HostOptions.SnapshotFile : SnapshotFileName);
     InstallTapeTraps();
     return Settings.RestoreFromDump;
 }

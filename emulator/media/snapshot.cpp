@@ -27,8 +27,8 @@ bool WriteAll(FILE* file) {
            std::fwrite(SnapshotArea, 1, SnapshotAreaSize, file) == SnapshotAreaSize;
 }
 
-[[noreturn]] void SnapshotUnusable(const char* problem) {
-    std::printf("Dump file %s %s\n", SnapshotFileName, problem);
+[[noreturn]] void SnapshotUnusable(const char* name, const char* problem) {
+    std::printf("Dump file %s %s\n", name, problem);
     std::printf("(Please check quorvane.ini)\n");
     std::exit(1);
 }
@@ -84,15 +84,27 @@ bool SaveSnapshot() {
     return written;
 }
 
-void LoadSnapshot() {
-    FILE* file = std::fopen(SnapshotFileName, "rb");
-    if (!file) SnapshotUnusable("does not exist");
+bool ReadSnapshotFile(const char* name, const char** problem) {
+    FILE* file = std::fopen(name, "rb");
+    if (!file) {
+        *problem = "does not exist";
+        return false;
+    }
     // A cut snapshot would resume a machine made of two different moments; it is refused
     // before anything of it reaches the machine.
     static uint8_t image[SnapshotFileSize];
     const size_t got = std::fread(image, 1, sizeof image, file);
     std::fclose(file);
-    if (got != sizeof image) SnapshotUnusable("is incomplete");
+    if (got != sizeof image) {
+        *problem = "is incomplete";
+        return false;
+    }
     std::memcpy(MemoryImage, image, SnapshotRamSize);
     std::memcpy(SnapshotArea, image + SnapshotRamSize, SnapshotAreaSize);
+    return true;
+}
+
+void LoadSnapshot(const char* name) {
+    const char* problem = nullptr;
+    if (!ReadSnapshotFile(name, &problem)) SnapshotUnusable(name, problem);
 }

@@ -40,5 +40,10 @@ uint32_t SnapshotGetLe32(int offset);
 // snapshot could not be written.
 bool SaveSnapshot();
 
-// Reads "Dump" into main RAM and the snapshot area; a missing or short file is fatal.
-void LoadSnapshot();
+// Reads a snapshot ("Dump" unless named otherwise) into main RAM and the snapshot area; a
+// missing or short file is fatal.
+void LoadSnapshot(const char* name = SnapshotFileName);
+
+// The same, for a snapshot opened while the machine runs: false, with the machine untouched and
+// problem set ("does not exist", "is incomplete"), when it cannot be used.
+bool ReadSnapshotFile(const char* name, const char** problem);

@@ -272,7 +272,8 @@ const char* const UsageText =
     "(--headless : no window, no sound device)\n"
     "(--warp : no pacing, run as fast as the host allows)\n"
     "(--events file : timed key presses and requests from a file)\n"
-    "(--wav file : record the sound into a wav file)\n";
+    "(--wav file : record the sound into a wav file)\n"
+    "(--autotype text : typed once the ROM first waits for a key)\n";
 
 class CommandLineTest : public ::testing::Test {
   protected:
@@ -402,6 +403,15 @@ TEST_F(CommandLineTest, DiskImagesGoToDrivesInOrder) {
 TEST_F(CommandLineTest, FatalArguments) {
     const std::string disk = dir / "a.dsk";
     const std::string text = dir / "text.txt";
+    const std::string rom = dir / "basic.rom";
+    std::string romBytes(0x4000, '\0');
+    romBytes[0x3FFC] = '\x8F';
+    romBytes[0x3FFD] = '\xF8';
+    WriteFile(rom, romBytes);
+    const std::string tape = dir / "game.tap";
+    WriteFile(tape, std::string("\x16\x16\x16\x24\x00", 5));
+    const std::string dump = dir / "game.sav";
+    WriteFile(dump, std::string(SnapshotFileSize, '\0'));
     const struct {
         const char* name;
         std::vector<std::string> args;
@@ -415,15 +425,33 @@ TEST_F(CommandLineTest, FatalArguments) {
         {"-s too large for a frame", {"-s", "99999999999999999999"}, UsageText},
         {"-T non-numeric", {"-T", "C000"}, UsageText},
         {"-T at the end", {"-T"}, UsageText},
-        {"missing disk image", {dir / "none.dsk"}, UsageText},
-        {"unknown dash option is a missing disk", {"-x"}, UsageText},
-        {"not a disk image", {text}, text + " is not a disk image\n" + UsageText},
+        {"missing disk image",
+         {dir / "none.dsk"},
+         dir / "none.dsk" + ": cannot be read (No such file or directory)\n" + UsageText},
+        {"unknown dash option is a missing disk",
+         {"-x"},
+         std::string("-x: cannot be read (No such file or directory)\n") + UsageText},
+        {"neither tape, disk image nor snapshot",
+         {text},
+         text + ": not a tape, an MFM_DISK image or a snapshot\n" + UsageText},
+        {"a folder", {dir.path()}, dir.path() + ": cannot be read (not a file)\n" + UsageText},
+        {"a ROM image the settings do not name",
+         {rom},
+         rom +
+             ": a ROM image; quorvane.ini names the firmware (AtmosRom=, Oric1Rom=, MicrodiscEprom=, "
+             "JasminEprom=, Bank1= to Bank7=)\n" +
+             UsageText},
+        {"two tapes", {tape, tape}, tape + ": one tape at a time (" + tape + " is given)\n" + UsageText},
+        {"two snapshots",
+         {dump, dump},
+         dump + ": one snapshot at a time (" + dump + " is given)\n" + UsageText},
         {"a fifth disk image",
          {disk, disk, disk, disk, disk},
          "No drive left for " + disk + "\n" + UsageText},
         {"unknown long option", {"--fast"}, UsageText},
         {"--events without a file", {"--events"}, UsageText},
         {"--wav without a file", {"--wav"}, UsageText},
+        {"--autotype without a text", {"--autotype"}, UsageText},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

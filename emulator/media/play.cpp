@@ -1,0 +1,274 @@
+#include "media/play.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/cpu.h"
+#include "core/machine.h"
+#include "core/prompt_wait.h"
+#include "core/startup.h"
+#include "host/display.h"
+#include "host/event_script.h"
+#include "media/disk_image.h"
+#include "media/media_recognition.h"
+#include "media/rom_images.h"
+#include "media/settings.h"
+#include "media/snapshot.h"
+
+namespace {
+
+// What the ROM's prompt gets typed for a tape: its first program, whose own auto-run then
+// starts it (and loads the parts that follow).
+constexpr char TapeLoadCommand[] = "CLOAD\"\"\\n";
+
+struct PlayStateRecord {
+    std::string Tape; // the tape of the command line or of the last drop
+    bool TapeIsLevels;
+    std::string TextToType; // at the next key wait
+    bool JasminBootPending; // the Jasmin's boot key, pressed at the next key wait
+};
+PlayStateRecord Play;
+
+// A problem found while the machine runs: the listing file gets it, as every message of the
+// running emulator, and so does the console, where the user sees it.
+void Report(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+const char* BaseName(const char* path) {
+    const char* slash = std::strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
+
+// The tape is not played by this build yet: a tape is refused with its line.
+bool MountTape(const char* path, bool, std::string& error) {
+    error = std::string(path) + ": a tape, which this build cannot play yet";
+    return false;
+}
+
+void AtKeyWait() {
+    if (Play.JasminBootPending) {
+        // The Jasmin boots from BASIC's prompt as its user would start it; a text to type waits
+        // for the prompt of the disk's own system.
+        Play.JasminBootPending = false;
+        RaiseRequest(ReqDiskBoot);
+        if (!Play.TextToType.empty()) ArmPromptWait(AtKeyWait);
+        return;
+    }
+    std::string error;
+    // The text was checked when it was given.
+    TypeTextFrom(FrameEventCount + 1, Play.TextToType, error);
+    Play.TextToType.clear();
+}
+
+void ArmForKeyWait() {
+    if (Play.JasminBootPending || !Play.TextToType.empty())
+        ArmPromptWait(AtKeyWait);
+    else
+        DisarmPromptWait();
+}
+
+// The EPROM a disk's controller needs, as the settings name it; empty when they do not.
+const char* EpromFor(DiskSystem system) {
+    return system == DiskSystem::Jasmin ? Settings.JasminEprom : Settings.MicrodiscEprom;
+}
+
+std::string EpromMissingMessage(const char* disk, DiskSystem system) {
+    return system == DiskSystem::Jasmin
+               ? std::string(disk) +
+                     ": an FT-DOS disk for the Jasmin; name its EPROM with JasminEprom= in quorvane.ini"
+               : std::string(disk) +
+                     ": a disk for the Microdisc; name its EPROM with MicrodiscEprom= in quorvane.ini";
+}
+
+bool EpromReadable(const char* name) {
+    if (!name[0]) return false;
+    FILE* file = std::fopen(name, "rb");
+    if (!file) return false;
+    std::fclose(file);
+    return true;
+}
+
+void DropDisk(const char* path) {
+    const DiskSystem system = RecogniseDiskFile(path);
+    const bool jasmin = system == DiskSystem::Jasmin;
+    // A controller the settings named stays; otherwise the machine gets the disk's own.
+    const bool switchController =
+        !Settings.Telestrat &&
+        (!Settings.DiskControllerPresent || (!Settings.ControllerNamed && Settings.Jasmin != jasmin));
+    if (switchController && !EpromReadable(EpromFor(system))) {
+        Report(EpromMissingMessage(path, system));
+        return;
+    }
+    // Closing writes back what drive A owes its image before the new disk replaces it.
+    CloseDiskImage(0);
+    if (!OpenDiskImage(path, 0)) {
+        Report(std::string(path) + ": cannot be opened as a disk image");
+        return;
+    }
+    // The dropped disk is in drive A, so drive A is there for the controller.
+    Settings.Drive[0] = true;
+    if (switchController) {
+        Settings.DiskControllerPresent = true;
+        Settings.Jasmin = jasmin;
+        InstallIoHandlers();
+        LoadDiskEprom();
+    }
+    ColdReset();
+    Play.TextToType.clear();
+    Play.JasminBootPending = Settings.Jasmin;
+    ArmForKeyWait();
+}
+
+void DropTape(const char* path, bool levels) {
+    std::string error;
+    if (!MountTape(path, levels, error)) {
+        Report(error);
+        return;
+    }
+    Play.Tape = path;
+    Play.TapeIsLevels = levels;
+    ColdReset();
+    Play.JasminBootPending = false;
+    Play.TextToType = TapeLoadCommand;
+    ArmForKeyWait();
+}
+
+void DropSnapshot(const char* path) {
+    const char* problem = nullptr;
+    if (!ReadSnapshotFile(path, &problem)) {
+        Report(std::string(path) + ": a snapshot that " + problem);
+        return;
+    }
+    RestartFromSnapshot();
+    Play.TextToType.clear();
+    Play.JasminBootPending = false;
+    DisarmPromptWait();
+}
+
+void ServiceDroppedFile() {
+    std::string path;
+    if (!TakeDroppedFile(path)) return;
+    MediaKind kind{};
+    std::string error;
+    if (!RecogniseMediaFile(path.c_str(), kind, error)) {
+        Report(error);
+        return;
+    }
+    switch (kind) {
+    case MediaKind::Disk: DropDisk(path.c_str()); break;
+    case MediaKind::Tape: DropTape(path.c_str(), false); break;
+    case MediaKind::LevelTape: DropTape(path.c_str(), true); break;
+    case MediaKind::Snapshot: DropSnapshot(path.c_str()); break;
+    case MediaKind::Firmware:
+    case MediaKind::Unknown: Report(NotPlayableMessage(path.c_str(), kind)); break;
+    }
+    UpdateWindowTitle();
+}
+
+// The line, then the usage text, as for any other argument quorvane cannot take.
+[[noreturn]] void ArgumentRefused(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    PrintUsage();
+}
+
+[[noreturn]] void ConfigurationRefused(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::exit(1);
+}
+
+// A ROM image the settings load anyway is no mistake on the command line.
+bool NamedBySettings(const char* name) {
+    const char* named[] = {Settings.Oric1Rom, Settings.AtmosRom, Settings.MicrodiscEprom,
+                           Settings.JasminEprom};
+    for (const char* n : named)
+        if (n[0] && std::strcmp(n, name) == 0) return true;
+    for (int bank = 1; bank < 8; ++bank)
+        if (Settings.Bank[bank][0] && std::strcmp(Settings.Bank[bank], name) == 0) return true;
+    return false;
+}
+
+} // namespace
+
+bool TakePlayArgument(const char* name) {
+    MediaKind kind{};
+    std::string error;
+    if (!RecogniseMediaFile(name, kind, error)) ArgumentRefused(error);
+    switch (kind) {
+    case MediaKind::Disk: return false;
+    case MediaKind::Tape:
+    case MediaKind::LevelTape:
+        if (!Play.Tape.empty())
+            ArgumentRefused(std::string(name) + ": one tape at a time (" + Play.Tape + " is given)");
+        Play.Tape = name;
+        Play.TapeIsLevels = kind == MediaKind::LevelTape;
+        return true;
+    case MediaKind::Snapshot:
+        if (HostOptions.SnapshotFile)
+            ArgumentRefused(std::string(name) + ": one snapshot at a time (" + HostOptions.SnapshotFile +
+                            " is given)");
+        HostOptions.SnapshotFile = name;
+        Settings.RestoreFromDump = true;
+        return true;
+    case MediaKind::Firmware:
+        if (NamedBySettings(name)) return true;
+        break;
+    case MediaKind::Unknown: break;
+    }
+    ArgumentRefused(NotPlayableMessage(name, kind));
+}
+
+void ChooseControllerFromDisk() {
+    if (Settings.DriveCount == 0 || Settings.ControllerNamed) return;
+    const char* disk = DriveSlots[0].Name;
+    const DiskSystem system = RecogniseDiskFile(disk);
+    // The EPROM of the chosen controller is named, or one clear line comes before anything starts.
+    if (!EpromFor(system)[0]) ConfigurationRefused(EpromMissingMessage(disk, system));
+    if (system == DiskSystem::Jasmin) {
+        Settings.Jasmin = true;
+        Play.JasminBootPending = true;
+    }
+}
+
+bool PreparePlay(char* error, int errorSize) {
+    std::string reason;
+    if (HostOptions.AutoType && !CheckTypedText(HostOptions.AutoType, reason)) {
+        std::snprintf(error, static_cast<size_t>(errorSize), "--autotype: %s", reason.c_str());
+        return false;
+    }
+    if (!Play.Tape.empty() && !MountTape(Play.Tape.c_str(), Play.TapeIsLevels, reason)) {
+        std::snprintf(error, static_cast<size_t>(errorSize), "%s", reason.c_str());
+        return false;
+    }
+    // The user's own text replaces what a tape would have typed.
+    if (HostOptions.AutoType)
+        Play.TextToType = HostOptions.AutoType;
+    else if (!Play.Tape.empty() && !Settings.RestoreFromDump)
+        Play.TextToType = TapeLoadCommand;
+    return true;
+}
+
+void StartPlay() {
+    ArmForKeyWait();
+    UpdateWindowTitle();
+}
+
+void PlayBetweenRuns() {
+    PromptWaitCheck();
+    ServiceDroppedFile();
+}
+
+void UpdateWindowTitle() {
+    std::string title = "quorvane";
+    if (!Play.Tape.empty()) title += std::string(" - tape ") + BaseName(Play.Tape.c_str());
+    for (int drive = 0; drive < DriveSlotCount; ++drive) {
+        if (!DriveSlots[drive].Name[0]) continue;
+        title +=
+            std::string(" - ") + static_cast<char>('A' + drive) + ": " + BaseName(DriveSlots[drive].Name);
+    }
+    DisplaySetTitle(title.c_str());
+}
