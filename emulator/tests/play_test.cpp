@@ -1,0 +1,203 @@
+// Play in one command, with the real BASIC ROMs: text typed at the ROM's first key wait, files
+// named on the command line or dropped onto the window (through the events script's "drop").
+#include <gtest/gtest.h>
+
+#include "media/disk_image.h"
+#include "media/play.h"
+#include "media/settings.h"
+#include "media/snapshot.h"
+#include "quorvane_run.h"
+
+using media_test::TempDir;
+using media_test::WriteFile;
+using quorvane_test::FindRow;
+using quorvane_test::Joined;
+using quorvane_test::RunQuorvane;
+using quorvane_test::TextScreen;
+
+namespace {
+
+struct PlayRun {
+    int exitCode;
+    std::string output;
+    std::vector<std::string> rows; // the text screen of the Dump the run left
+};
+
+PlayRun Play(const std::string& dir, std::vector<std::string> args, const std::string& events) {
+    WriteFile(dir + "/e", events);
+    for (const char* a : {"--headless", "--warp", "--events", "e"}) args.push_back(a);
+    std::remove((dir + "/Dump").c_str());
+    const auto run = RunQuorvane(dir, args);
+    return {run.exitCode, run.output, TextScreen(media_test::ReadFile(dir + "/Dump"))};
+}
+
+class PlayTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const std::string media = media_test::MediaDir();
+        if (media.empty()) {
+            if (media_test::MediaRequired()) FAIL() << "real media missing";
+            GTEST_SKIP() << "real media not found (set ORIC_MEDIA)";
+        }
+        atmos = media + "/roms/basic11b.rom";
+        WriteFile(dir / "quorvane.ini", "AtmosRom=" + atmos + "\nOric1Rom=" + media + "/roms/basic10.rom\n");
+    }
+
+    // A snapshot of an Atmos holding the program 10 PRINT 6*7, saved as name.
+    void MakeSnapshot(const std::string& name) {
+        const PlayRun saved = Play(dir.path(), {}, "150 type 10 PRINT 6*7\\n\n260 tap F9\n");
+        ASSERT_EQ(saved.exitCode, 0) << saved.output;
+        ASSERT_EQ(std::rename((dir / "Dump").c_str(), (dir / name).c_str()), 0);
+    }
+
+    TempDir dir;
+    std::string atmos;
+};
+
+// Typed as soon as the prompt is up: the line is on the screen, answered, a few frames after
+// the first Ready, long before a guessed delay of a few seconds would have typed it.
+TEST_F(PlayTest, AutoTypeWaitsForTheRomsFirstPrompt) {
+    struct Case {
+        const char* name;
+        const char* option;
+        const char* text;
+        const char* typed;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"Atmos", "-a", "PRINT 6*7\\n", "PRINT 6*7", "42"},
+        {"Oric-1", "-1", "PRINT 6*7\\n", "PRINT 6*7", "42"},
+        {"escapes and shifted keys", "-a", "PRINT \"A\\\\B\";2+2\\n", "PRINT \"A\\B\";2+2", "A\\B 4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PlayRun run = Play(dir.path(), {c.option, "--autotype", c.text}, "280 dump\n");
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const int ready = FindRow(run.rows, "Ready");
+        const int typed = FindRow(run.rows, c.typed);
+        ASSERT_GE(ready, 0) << Joined(run.rows);
+        EXPECT_EQ(typed, ready + 1) << Joined(run.rows);
+        EXPECT_EQ(FindRow(run.rows, c.answer, typed), typed + 1) << Joined(run.rows);
+    }
+}
+
+TEST_F(PlayTest, AutoTypeRefusesTextNoKeyTypes) {
+    const struct {
+        const char* text;
+        const char* output;
+    } cases[] = {
+        {"PRINT ~", "--autotype: no Oric key types the character '~'\n"},
+        {"PRINT \\t", "--autotype: bad escape in text (only \\n and \\\\ are known)\n"},
+    };
+    for (const auto& c : cases) {
+        const auto run = RunQuorvane(dir.path(), {"--headless", "--autotype", c.text});
+        EXPECT_EQ(run.exitCode, 1) << c.text;
+        EXPECT_EQ(run.output, c.output);
+    }
+}
+
+// A snapshot named as a bare argument resumes as -r resumes Dump.
+TEST_F(PlayTest, SnapshotOnTheCommandLineResumes) {
+    MakeSnapshot("game.sav");
+    const PlayRun run = Play(dir.path(), {"game.sav"}, "20 type RUN\\n\n100 dump\n");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const int typed = FindRow(run.rows, "RUN");
+    ASSERT_GT(typed, FindRow(run.rows, "10 PRINT 6*7")) << Joined(run.rows);
+    EXPECT_EQ(FindRow(run.rows, "42", typed), typed + 1) << Joined(run.rows);
+}
+
+// A file that cannot be played gets its line and changes nothing: the machine answers what is
+// typed afterwards. A snapshot dropped resumes at once.
+TEST_F(PlayTest, DroppedFiles) {
+    MakeSnapshot("game.sav");
+    WriteFile(dir / "notes.txt", "10 PRINT \"HELLO\"\n");
+    struct Case {
+        const char* name;
+        std::string dropped;
+        std::string line; // on the console
+        bool resumed;     // the snapshot's program is in the machine
+    };
+    const Case cases[] = {
+        {"text file", "notes.txt", "notes.txt: not a tape, an MFM_DISK image or a snapshot\n", false},
+        {"missing file", "gone.tap", "gone.tap: cannot be read (No such file or directory)\n", false},
+        {"ROM image", atmos,
+         atmos + ": a ROM image; quorvane.ini names the firmware (AtmosRom=, Oric1Rom=, MicrodiscEprom=, "
+                 "JasminEprom=, Bank1= to Bank7=)\n",
+         false},
+        {"snapshot", "game.sav", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PlayRun run = Play(dir.path(), {}, "150 drop " + c.dropped + "\n160 type LIST\\n\n230 dump\n");
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(run.output, c.line);
+        const int list = FindRow(run.rows, "LIST");
+        ASSERT_GE(list, 0) << Joined(run.rows);
+        EXPECT_EQ(FindRow(run.rows, "10 PRINT 6*7", list) > list, c.resumed) << Joined(run.rows);
+    }
+}
+
+// The disk in drive A chooses the controller when neither the settings file nor an option
+// named one; a named one always stays.
+TEST(DiskChoosesTheController, UnlessTheSettingsNameOne) {
+    REQUIRE_MEDIA_FILE(sedoric, "disks/sedoric40_system.dsk");
+    REQUIRE_MEDIA_FILE(ftdos, "disks/ftdos32_jasmin_system.dsk");
+    struct Case {
+        const char* name;
+        std::string settings;
+        std::vector<std::string> args;
+        bool jasmin;
+        bool telestrat;
+    };
+    const std::string eproms = "MicrodiscEprom=m.rom\nJasminEprom=j.rom\n";
+    const Case cases[] = {
+        {"Sedoric", eproms, {sedoric}, false, false},
+        {"FT-DOS", eproms, {ftdos}, true, false},
+        {"FT-DOS in drive B", eproms, {sedoric, ftdos}, false, false},
+        {"FT-DOS with -d", eproms, {"-d", ftdos}, false, false},
+        {"-d after the disk", eproms, {ftdos, "-d"}, false, false},
+        {"Sedoric with -j", eproms, {"-j", sedoric}, true, false},
+        {"FT-DOS, Microdisc in the settings", eproms + "DiskController=Microdisc\n", {ftdos}, false, false},
+        {"FT-DOS on a Telestrat", eproms + "Computer=Telestrat\n", {ftdos}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WriteFile(dir / "quorvane.ini", c.settings);
+        const auto run = media_test::RunInChild([&] {
+            const std::string oric = "ORIC=" + dir.path() + "/";
+            const char* env[] = {oric.c_str(), nullptr};
+            ReadSettingsFile(env);
+            std::vector<const char*> argv = {"quorvane"};
+            for (const std::string& a : c.args) argv.push_back(a.c_str());
+            ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+            ChooseControllerFromDisk();
+            std::printf("%d %d %d", Settings.DiskControllerPresent, Settings.Jasmin, Settings.Telestrat);
+        });
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(run.output, std::string("1 ") + (c.jasmin ? "1 " : "0 ") + (c.telestrat ? "1" : "0"));
+    }
+}
+
+TEST(DiskChoosesTheController, AnEpromTheSettingsDoNotNameIsOneLine) {
+    REQUIRE_MEDIA_FILE(sedoric, "disks/sedoric40_system.dsk");
+    REQUIRE_MEDIA_FILE(ftdos, "disks/ftdos32_jasmin_system.dsk");
+    const struct {
+        std::string disk;
+        std::string output;
+    } cases[] = {
+        {ftdos,
+         ftdos + ": an FT-DOS disk for the Jasmin; name its EPROM with JasminEprom= in quorvane.ini\n"},
+        {sedoric,
+         sedoric + ": a disk for the Microdisc; name its EPROM with MicrodiscEprom= in quorvane.ini\n"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        WriteFile(dir / "quorvane.ini", "AtmosRom=a.rom\n");
+        const auto run = RunQuorvane(dir.path(), {"--headless", c.disk});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.output, c.output);
+    }
+}
+
+} // namespace
