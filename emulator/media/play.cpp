@@ -65,6 +65,12 @@ void AtKeyWait() {
     Play.TextToType.clear();
 }
 
+// As the cold reset key does it: requests and interrupt lines of the machine left behind go.
+void RestartMachine() {
+    __atomic_store_n(&PendingRequests, 0, __ATOMIC_RELAXED);
+    ColdReset();
+}
+
 void ArmForKeyWait() {
     if (Play.JasminBootPending || !Play.TextToType.empty())
         ArmPromptWait(AtKeyWait);
@@ -118,7 +124,7 @@ void DropDisk(const char* path) {
         InstallIoHandlers();
         LoadDiskEprom();
     }
-    ColdReset();
+    RestartMachine();
     Play.TextToType.clear();
     Play.JasminBootPending = Settings.Jasmin;
     ArmForKeyWait();
@@ -132,7 +138,7 @@ void DropTape(const char* path, bool levels) {
     }
     Play.Tape = path;
     Play.TapeIsLevels = levels;
-    ColdReset();
+    RestartMachine();
     Play.JasminBootPending = false;
     Play.TextToType = TapeLoadCommand;
     ArmForKeyWait();
