@@ -1,33 +1,45 @@
 #include "core/prompt_wait.h"
 
-#include <cstddef>
-
 #include "core/cpu.h"
 #include "core/machine.h"
 
 namespace {
 
 PromptAction Armed;
+PromptKind ArmedKind;
 uint32_t FramesSinceArmed;
+uint32_t FramesToWait;
 
-struct Range {
-    uint16_t First;
-    uint16_t Last; // inclusive
+// Where each BASIC's line editor waits, found by disassembly: the editor's loop calls the get-key
+// loop, which calls the key-buffer read (through a jump in page 2 on the Atmos) until a key has
+// come; the interpreter's main loop calls the editor for each command.
+struct RomWait {
+    uint16_t ResetVector;
+    uint16_t LoopFirst, LoopLast; // the get-key loop: JSR to the read, BPL back
+    uint16_t ReadFirst, ReadLast; // the key-buffer read up to its test of the buffer
+    uint16_t ReadReturn;          // its RTS, taken while no key has come
+    uint16_t FromLoop;            // what the loop's JSR to the read pushes
+    uint16_t FromEditor;          // what the editor's JSR to the loop pushes
+    uint16_t FromMainLoop;        // what the main loop's JSR to the editor pushes
 };
+constexpr RomWait AtmosWait = {0xF88F, 0xC5E8, 0xC5EC, 0xEB78, 0xEB7C, 0xEB88, 0xC5EA, 0xC596, 0xC4BC};
+constexpr RomWait Oric1Wait = {0xF42D, 0xC5F8, 0xC5FC, 0xE905, 0xE909, 0xE915, 0xC5FA, 0xC5A6, 0xC4CC};
 
-// The line editor's get-key loop (JSR to the key-buffer read, BPL back while no key has come)
-// and the key-buffer read itself, found in the two ROMs by disassembly.
-constexpr Range AtmosWait[] = {{0xC5E8, 0xC5EC}, {0xEB78, 0xEB88}};
-constexpr Range Oric1Wait[] = {{0xC5F8, 0xC5FC}, {0xE905, 0xE915}};
+const RomWait* WaitOfRom() {
+    switch (PromptRomKind()) {
+    case PromptRom::Atmos: return &AtmosWait;
+    case PromptRom::Oric1: return &Oric1Wait;
+    case PromptRom::Unknown: break;
+    }
+    return nullptr;
+}
 
-constexpr uint16_t AtmosResetVector = 0xF88F;
-constexpr uint16_t Oric1ResetVector = 0xF42D;
-
-template <size_t N>
-bool InRanges(uint16_t address, const Range (&ranges)[N]) {
-    for (const Range& r : ranges)
-        if (address >= r.First && address <= r.Last) return true;
-    return false;
+// The word n words up the stack: what a JSR pushed there, the address of its own last byte.
+uint16_t StackReturn(int n) {
+    const uint8_t s = static_cast<uint8_t>(Cpu.S + 1 + 2 * n);
+    const uint8_t low = MemoryImage[0x0100 + s];
+    const uint8_t high = MemoryImage[0x0100 + static_cast<uint8_t>(s + 1)];
+    return static_cast<uint16_t>(low | high << 8);
 }
 
 void Fire() {
@@ -41,26 +53,34 @@ void Fire() {
 PromptRom PromptRomKind() {
     const uint16_t reset =
         static_cast<uint16_t>(MemoryImage[RomSlot + 0x3FFC] | MemoryImage[RomSlot + 0x3FFD] << 8);
-    if (reset == AtmosResetVector) return PromptRom::Atmos;
-    if (reset == Oric1ResetVector) return PromptRom::Oric1;
+    if (reset == AtmosWait.ResetVector) return PromptRom::Atmos;
+    if (reset == Oric1Wait.ResetVector) return PromptRom::Oric1;
     return PromptRom::Unknown;
 }
 
-bool AtRomKeyWait(uint32_t fetchPosition) {
+bool AtRomKeyWait(PromptKind kind) {
+    const RomWait* rom = WaitOfRom();
+    const uint32_t position = Cpu.FetchPosition;
     // Only the ROM itself counts: the same addresses in overlay RAM or an EPROM are other code.
-    if (fetchPosition < RomSlot || fetchPosition >= RomSlot + 0x4000) return false;
-    const uint16_t address = static_cast<uint16_t>(0xC000 + (fetchPosition - RomSlot));
-    switch (PromptRomKind()) {
-    case PromptRom::Atmos: return InRanges(address, AtmosWait);
-    case PromptRom::Oric1: return InRanges(address, Oric1Wait);
-    case PromptRom::Unknown: break;
-    }
-    return false;
+    if (!rom || position < RomSlot || position >= RomSlot + 0x4000) return false;
+    const uint16_t pc = static_cast<uint16_t>(0xC000 + (position - RomSlot));
+    int editorDepth;
+    if (pc >= rom->LoopFirst && pc <= rom->LoopLast)
+        editorDepth = 0;
+    else if (((pc >= rom->ReadFirst && pc <= rom->ReadLast) || pc == rom->ReadReturn) &&
+             StackReturn(0) == rom->FromLoop)
+        editorDepth = 1;
+    else
+        return false;
+    if (StackReturn(editorDepth) != rom->FromEditor) return false;
+    return kind == PromptKind::AnyLine || StackReturn(editorDepth + 1) == rom->FromMainLoop;
 }
 
-void ArmPromptWait(PromptAction action) {
+void ArmPromptWait(PromptAction action, PromptKind kind, uint32_t skipFrames) {
     Armed = action;
+    ArmedKind = kind;
     FramesSinceArmed = 0;
+    FramesToWait = skipFrames;
 }
 
 void DisarmPromptWait() {
@@ -74,12 +94,14 @@ bool PromptWaitArmed() {
 void PromptWaitFrame() {
     if (!Armed) return;
     ++FramesSinceArmed;
+    if (FramesToWait > 0) {
+        --FramesToWait;
+        return;
+    }
     RaiseRequest(ReqLeaveRun);
 }
 
 void PromptWaitCheck() {
     if (!Armed) return;
-    if (AtRomKeyWait(Cpu.FetchPosition) ||
-        (PromptRomKind() == PromptRom::Unknown && FramesSinceArmed >= UnknownRomFrames))
-        Fire();
+    if (AtRomKeyWait(ArmedKind) || (!WaitOfRom() && FramesSinceArmed >= UnknownRomFrames)) Fire();
 }

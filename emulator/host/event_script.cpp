@@ -151,7 +151,7 @@ bool Unescape(const std::string& in, std::string& out) {
 
 // The taps that type text from frame on, after its escapes; false with the reason, and nothing
 // added, when a character has no Oric key.
-bool AddTyping(uint32_t frame, const std::string& escaped, std::string& reason) {
+bool AddTyping(uint32_t frame, const std::string& escaped, std::string& reason, uint32_t* end = nullptr) {
     std::string text;
     if (!Unescape(escaped, text)) {
         reason = "bad escape in text (only \\n and \\\\ are known)";
@@ -173,6 +173,7 @@ bool AddTyping(uint32_t frame, const std::string& escaped, std::string& reason) 
         AddTap(at, code, shift);
         at += 2 * HoldFrames;
     }
+    if (end) *end = at;
     return true;
 }
 
@@ -313,10 +314,11 @@ bool CheckTypedText(const std::string& text, std::string& error) {
     return ok;
 }
 
-bool TypeTextFrom(uint32_t frame, const std::string& text, std::string& error) {
-    if (!AddTyping(frame, text, error)) return false;
+uint32_t TypeTextFrom(uint32_t frame, const std::string& text, std::string& error) {
+    uint32_t end = 0;
+    if (!AddTyping(frame, text, error, &end)) return 0;
     std::stable_sort(Events.begin() + static_cast<std::ptrdiff_t>(NextEvent), Events.end(), Earlier);
-    return true;
+    return end;
 }
 
 void EventScriptFrame(uint32_t frame) {

@@ -16,8 +16,9 @@ bool ParseEventScript(const std::string& text, const char* name, std::string& er
 bool CheckTypedText(const std::string& text, std::string& error);
 
 // Types text as a "type" line would, starting at frame; the events already planned stay.
-// False, with nothing added, for text that CheckTypedText refuses.
-bool TypeTextFrom(uint32_t frame, const std::string& text, std::string& error);
+// Returns the frame after the last key is released, or 0, with nothing added, for text that
+// CheckTypedText refuses.
+uint32_t TypeTextFrom(uint32_t frame, const std::string& text, std::string& error);
 
 // Called at every frame event; frame counts frame events since start-up, from 1.
 void EventScriptFrame(uint32_t frame);

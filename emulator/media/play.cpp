@@ -45,9 +45,29 @@ const char* BaseName(const char* path) {
 }
 
 // The tape is not played by this build yet: a tape is refused with its line.
-bool MountTape(const char* path, bool, std::string& error) {
-    error = std::string(path) + ": a tape, which this build cannot play yet";
+bool MountTape(const std::string& path, bool, std::string& error) {
+    error = path + ": a tape, which this build cannot play yet";
     return false;
+}
+
+// Whether the tape holds another part after where the ROM stopped reading.
+bool TapeHasMoreParts() {
+    return false;
+}
+
+// Types text from the next frame on; returns the frames until its last key is up.
+uint32_t TypeText(const std::string& text) {
+    std::string error;
+    // The text was checked when it was given.
+    const uint32_t end = TypeTextFrom(FrameEventCount + 1, text, error);
+    return end > FrameEventCount ? end - FrameEventCount : 0;
+}
+
+// Back at BASIC's prompt after a part of the tape has loaded and run (or loaded without running
+// itself): while the tape holds parts not read yet, the next one is loaded as a user would.
+void ContinueTape() {
+    if (!TapeHasMoreParts()) return;
+    ArmPromptWait(ContinueTape, PromptKind::MainPrompt, TypeText(TapeLoadCommand));
 }
 
 void AtKeyWait() {
@@ -59,9 +79,8 @@ void AtKeyWait() {
         if (!Play.TextToType.empty()) ArmPromptWait(AtKeyWait);
         return;
     }
-    std::string error;
-    // The text was checked when it was given.
-    TypeTextFrom(FrameEventCount + 1, Play.TextToType, error);
+    const uint32_t typing = TypeText(Play.TextToType);
+    if (Play.TextToType == TapeLoadCommand) ArmPromptWait(ContinueTape, PromptKind::MainPrompt, typing);
     Play.TextToType.clear();
 }
 
@@ -132,11 +151,13 @@ void DropDisk(const char* path) {
 
 void DropTape(const char* path, bool levels) {
     std::string error;
-    if (!MountTape(path, levels, error)) {
+    Play.Tape = path;
+    if (!MountTape(Play.Tape, levels, error)) {
+        // Opening let go of the tape mounted before: nothing is mounted now.
+        Play.Tape.clear();
         Report(error);
         return;
     }
-    Play.Tape = path;
     Play.TapeIsLevels = levels;
     RestartMachine();
     Play.JasminBootPending = false;
@@ -246,7 +267,7 @@ bool PreparePlay(char* error, int errorSize) {
         std::snprintf(error, static_cast<size_t>(errorSize), "--autotype: %s", reason.c_str());
         return false;
     }
-    if (!Play.Tape.empty() && !MountTape(Play.Tape.c_str(), Play.TapeIsLevels, reason)) {
+    if (!Play.Tape.empty() && !MountTape(Play.Tape, Play.TapeIsLevels, reason)) {
         std::snprintf(error, static_cast<size_t>(errorSize), "%s", reason.c_str());
         return false;
     }
