@@ -4,6 +4,7 @@
 #include "devices/ay_sound.h"
 #include "devices/via.h"
 #include "media/settings.h"
+#include "media/tape.h"
 
 namespace {
 
@@ -72,9 +73,9 @@ TimedEvent TimedEvents[TimedEventCount] = {
     {&SchedulerState.FrameCountdown, FrameEventExpired},
 };
 
-// Neither the disk controller nor the tape is fitted to this build yet: the event just idles.
 void MediaEventExpired() {
     SchedulerState.MediaCountdown = CountdownIdle;
+    if (TapeRelayOn) TapeBitClock();
 }
 
 void ResetDevices() {

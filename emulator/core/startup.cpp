@@ -22,6 +22,7 @@
 #include "media/screenshot.h"
 #include "media/settings.h"
 #include "media/snapshot.h"
+#include "media/tape.h"
 #include "media/wav_recorder.h"
 
 namespace {
@@ -134,6 +135,7 @@ void ShutDown() {
     VideoTextMode();
     TimingStop();
     SoundClose();
+    CloseTapeFiles();
     std::fflush(stdout);
     std::exit(0);
 }
@@ -157,6 +159,7 @@ void RunQuorvane(int argc, char** argv, char** envp) {
         std::printf("%s\n", error);
         std::exit(1);
     }
+    if (HostOptions.TapeFile && !UseTapeOption(HostOptions.TapeFile)) std::exit(1);
     WarpMode = HostOptions.Warp;
     DisplaySettings.Headless = HostOptions.Headless;
 

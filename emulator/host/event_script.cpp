@@ -10,12 +10,13 @@
 #include "core/machine.h"
 #include "devices/keyboard.h"
 #include "host/display.h"
+#include "media/tape.h"
 
 uint32_t FrameEventCount;
 
 namespace {
 
-enum class Action : uint8_t { KeyDown, KeyUp, Request, Drop };
+enum class Action : uint8_t { KeyDown, KeyUp, Request, Drop, Call };
 
 struct ScriptEvent {
     uint32_t frame;
@@ -23,6 +24,7 @@ struct ScriptEvent {
     Action action;
     uint16_t code; // key code, 0x100 set when the key comes after the 0xE0 prefix; a drop's file
     uint16_t request;
+    void (*call)();
 };
 
 constexpr uint16_t Extended = 0x100;
@@ -119,9 +121,22 @@ bool CharacterKey(char c, uint16_t& code, bool& shift) {
     return false;
 }
 
-void Add(uint32_t frame, Action action, uint16_t code, uint16_t request = 0) {
-    Events.push_back({frame, static_cast<uint32_t>(Events.size()), action, code, request});
+void Add(uint32_t frame, Action action, uint16_t code, uint16_t request = 0, void (*call)() = nullptr) {
+    Events.push_back({frame, static_cast<uint32_t>(Events.size()), action, code, request, call});
 }
+
+// The tape operations the menu offers, for scripted runs: "N tape signal" and so on.
+struct TapeCommand {
+    const char* name;
+    void (*call)();
+};
+constexpr TapeCommand TapeCommands[] = {
+    {"signal", [] { SetTapeSignalMode(true); }},
+    {"fast", [] { SetTapeSignalMode(false); }},
+    {"record", [] { ToggleTapeRecording(); }},
+    {"new", [] { NewTape(); }},
+    {"rewind", [] { MoveTape(0); }},
+};
 
 void AddTap(uint32_t frame, uint16_t code, bool shift) {
     if (shift) Add(frame, Action::KeyDown, 42);
@@ -248,6 +263,21 @@ bool ParseLine(const std::string& raw, std::string& reason) {
         Add(frame, direction == "down" ? Action::KeyDown : Action::KeyUp, code);
         return true;
     }
+    if (verb == "tape") {
+        std::string name;
+        in >> name;
+        for (const TapeCommand& t : TapeCommands)
+            if (name == t.name) {
+                if (in >> extra) {
+                    reason = "unexpected \"" + extra + "\" after the tape command";
+                    return false;
+                }
+                Add(frame, Action::Call, 0, 0, t.call);
+                return true;
+            }
+        reason = "unknown tape command \"" + name + "\" (signal, fast, record, new or rewind)";
+        return false;
+    }
     uint16_t request = 0;
     if (verb == "screenshot")
         request = ReqScreenshot;
@@ -329,6 +359,7 @@ void EventScriptFrame(uint32_t frame) {
         case Action::KeyUp: DeliverKey(e.code, 0); break;
         case Action::Request: RaiseRequest(e.request); break;
         case Action::Drop: DisplayFileDropped(Drops[e.code].c_str()); break;
+        case Action::Call: e.call(); break;
         }
     }
 }

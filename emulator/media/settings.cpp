@@ -208,6 +208,8 @@ void ApplyHostOption(int argc, const char* const* argv, int& i) {
         HostOptions.WavFile = FileArgument(argc, argv, i);
     else if (std::strcmp(option, "--autotype") == 0)
         HostOptions.AutoType = FileArgument(argc, argv, i);
+    else if (std::strcmp(option, "--tape") == 0)
+        HostOptions.TapeFile = FileArgument(argc, argv, i);
     else
         PrintUsage();
 }
@@ -267,6 +269,7 @@ void PrintUsage() {
     std::fputs("(--events file : timed key presses and requests from a file)\n", stdout);
     std::fputs("(--wav file : record the sound into a wav file)\n", stdout);
     std::fputs("(--autotype text : typed once the ROM first waits for a key)\n", stdout);
+    std::fputs("(--tape file : the tape mounted at start, and what CLOAD\"\" reads)\n", stdout);
     std::exit(1);
 }
 

@@ -59,6 +59,7 @@ struct HostOptionsRecord {
     const char* WavFile = nullptr;
     const char* AutoType = nullptr;     // typed at the ROM's first key wait
     const char* SnapshotFile = nullptr; // a snapshot named as a bare argument, resumed as -r does
+    const char* TapeFile = nullptr; // --tape: the tape mounted at start
 };
 
 extern HostOptionsRecord HostOptions;

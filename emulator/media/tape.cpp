@@ -1,11 +1,241 @@
-// Placeholder until the tape is built.
 #include "media/tape.h"
 
-bool TapeRelayOn = false;
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-// Outside signal mode only the relay state is kept.
-void TapeRelayChanged(uint8_t portB) {
-    TapeRelayOn = (portB & 0x40) != 0;
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/machine.h"
+#include "core/scheduler.h"
+#include "devices/ay_sound.h"
+#include "devices/via.h"
+#include "media/tape_files.h"
+#include "media/tape_traps.h"
+
+MountedTapeRecord MountedTape;
+bool TapeSignalMode;
+bool TapeRecording;
+bool TapeRelayOn;
+bool TapeSoundPlaying;
+TapeShifterRecord TapeShifter;
+
+namespace {
+
+constexpr uint8_t FlagCb1 = 0x10;
+constexpr uint16_t ViaPcr = 0x030C;
+
+void Remember(const char* name) {
+    std::snprintf(MountedTape.Name, sizeof MountedTape.Name, "%s", name);
 }
 
-void TapeOutputSample() {}
+// A tape is read and written through one stream; C asks for a positioning call in between.
+void PrepareFor(bool write) {
+    if (MountedTape.LastWasWrite != write) std::fseek(MountedTape.File, 0, SEEK_CUR);
+    MountedTape.LastWasWrite = write;
+}
+
+// The next byte of the tape, or -1 at its end. The end is not sticky: a tape that has grown
+// since goes on.
+int NextTapeByte() {
+    if (!MountedTape.File) return -1;
+    PrepareFor(false);
+    std::clearerr(MountedTape.File);
+    return std::getc(MountedTape.File);
+}
+
+// Shifted in from the least significant end; a full byte goes onto the tape when there is
+// one that may be written, and is dropped otherwise.
+void AppendBit(uint8_t bit) {
+    TapeShifter.Byte = static_cast<uint8_t>(TapeShifter.Byte << 1 | bit);
+    if (++TapeShifter.Count < 8) return;
+    TapeShifter.Count = 0;
+    if (!MountedTape.File || MountedTape.ReadOnly) return;
+    PrepareFor(true);
+    std::fputc(TapeShifter.Byte, MountedTape.File);
+}
+
+void Reopen(mode_t mode) {
+    if (!MountedTape.File) return;
+    char name[TapeNameSize];
+    std::memcpy(name, MountedTape.Name, sizeof name);
+    std::fclose(MountedTape.File);
+    MountedTape.File = nullptr;
+    chmod(name, mode);
+    OpenTape(name);
+}
+
+} // namespace
+
+bool OpenTape(const char* name) {
+    CloseTape();
+    FILE* file = std::fopen(name, "r+b");
+    bool readOnly = false;
+    if (!file) {
+        file = std::fopen(name, "rb");
+        readOnly = true;
+    }
+    if (!file) return false;
+    MountedTape.File = file;
+    MountedTape.ReadOnly = readOnly;
+    MountedTape.LastWasWrite = false;
+    Remember(name);
+    return true;
+}
+
+void CloseTape() {
+    if (MountedTape.File) std::fclose(MountedTape.File);
+    MountedTape.File = nullptr;
+    MountedTape.Name[0] = '\0';
+}
+
+bool NewTape() {
+    CloseTape();
+    MountedTape.ReadOnly = false;
+    // The name is fixed and in the current folder; a link planted under it is not followed.
+    const int fd = open(UnnamedTapeFile, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    MountedTape.File = fdopen(fd, "w+b");
+    if (!MountedTape.File) {
+        close(fd);
+        return false;
+    }
+    MountedTape.LastWasWrite = false;
+    Remember(UnnamedTapeFile);
+    return true;
+}
+
+void ProtectTape() {
+    Reopen(0444);
+}
+
+void UnprotectTape() {
+    Reopen(0644);
+}
+
+long TapePosition() {
+    return MountedTape.File ? std::ftell(MountedTape.File) : 0;
+}
+
+long TapeLength() {
+    struct stat st;
+    if (!MountedTape.File) return 0;
+    std::fflush(MountedTape.File);
+    return fstat(fileno(MountedTape.File), &st) == 0 ? static_cast<long>(st.st_size) : 0;
+}
+
+void MoveTape(long position) {
+    if (!MountedTape.File) return;
+    std::fseek(MountedTape.File, position < 0 ? 0 : position, SEEK_SET);
+    MountedTape.LastWasWrite = false;
+}
+
+bool ToggleTapeRecording() {
+    if (!TapeRecording && MountedTape.File && MountedTape.ReadOnly) return false;
+    TapeRecording = !TapeRecording;
+    return TapeRecording;
+}
+
+void SetTapeSignalMode(bool on) {
+    TapeSignalMode = on;
+    if (on)
+        RemoveTapeTraps();
+    else
+        InstallTapeTraps();
+}
+
+bool UseTapeOption(const char* name) {
+    if (!OpenTape(name)) {
+        std::printf("Cannot open the tape file %s\n", name);
+        return false;
+    }
+    // Kept as a full path, so that the file selector changing folders does not lose it.
+    static char full[PATH_MAX];
+    TapeLoadFallback = realpath(name, full) ? full : name;
+    return true;
+}
+
+void TapeRelayChanged(uint8_t portB) {
+    TapeRelayOn = (portB & 0x40) != 0;
+    if (!TapeSignalMode) return;
+    if (TapeRelayOn) {
+        if (!TapeRecording) {
+            ArmMediaEvent(TapeMotorStartCycles);
+            return;
+        }
+        TapeShifter.LastOutputEdge = CurrentCycle();
+        if (!MountedTape.File) NewTape();
+    } else if (TapeRecording) {
+        // The motor stops on a whole byte: the last one is completed with high levels.
+        ViaState.PortBPins |= 0x80;
+        do AppendBit(1);
+        while (TapeShifter.Count != 0);
+    }
+}
+
+// Sampling only while the motor turns: with it stopped the output reaches no tape, and the
+// time since the last sample would be written out as one long level.
+void TapeOutputSample() {
+    if (!TapeSignalMode || !TapeRecording || !TapeRelayOn) return;
+    const uint32_t now = SchedulerState.TotalCycles;
+    const uint8_t level = (ViaState.PortBPins >> 7) & 1;
+    for (uint32_t elapsed = now - TapeShifter.LastOutputEdge; elapsed >= TapeSampleCycles;
+         elapsed -= TapeSampleCycles)
+        AppendBit(level);
+    TapeShifter.LastOutputEdge = now;
+}
+
+void TapeBitClock() {
+    // In fast mode the motor turns for the traps' loads too, and nothing is played; while
+    // recording, a clock still running from an earlier playback must not move the tape.
+    if (!TapeSignalMode || TapeRecording) return;
+    TapeShifter.PreviousLevel = TapeShifter.Level;
+    if (TapeShifter.Count == 0) {
+        const int next = NextTapeByte();
+        if (next < 0) {
+            SchedulerState.MediaCountdown = TapeEndRetryCycles;
+            return;
+        }
+        TapeShifter.Byte = static_cast<uint8_t>(next);
+        TapeShifter.Count = 8;
+    }
+    TapeShifter.Level = TapeShifter.Byte >> 7;
+    TapeShifter.Byte = static_cast<uint8_t>(TapeShifter.Byte << 1);
+    --TapeShifter.Count;
+    // PCR bit 4 chooses the edge CB1 reacts to: 1 rising, 0 falling.
+    const uint8_t active = (MemoryImage[ViaPcr] >> 4) & 1;
+    if (TapeShifter.Level != TapeShifter.PreviousLevel && TapeShifter.Level == active) ViaRaiseFlags(FlagCb1);
+    SchedulerState.MediaCountdown = TapeLevelCycles;
+}
+
+void TapeSoundBlock(uint8_t (&samples)[TapeSoundBlockSamples]) {
+    for (int i = 0; i < TapeSoundBlockSamples / 8; ++i) {
+        const int next = NextTapeByte();
+        const uint8_t byte = next < 0 ? 0xFF : static_cast<uint8_t>(next);
+        for (int bit = 0; bit < 8; ++bit) samples[8 * i + bit] = (byte << bit) & 0x80 ? 0x40 : 0xC0;
+    }
+}
+
+// The switch F2 drives decides whether the tape may be heard.
+void PlayTapeSound(const TapeSoundHost& host) {
+    while (host.KeyDown()) {
+    }
+    if (!TapeSignalMode || TapeRecording || !MountedTape.File || !SoundAudible()) return;
+    if (!host.SetRate(TapeSoundRate)) return;
+    TapeSoundPlaying = true;
+    uint8_t samples[TapeSoundBlockSamples];
+    for (;;) {
+        TapeSoundBlock(samples);
+        host.Write(samples, TapeSoundBlockSamples);
+        if (host.KeyDown()) break;
+        host.Refresh();
+    }
+    TapeSoundPlaying = false;
+}
+
+void CloseTapeFiles() {
+    CloseTape();
+    CloseTapeTrapFiles();
+}

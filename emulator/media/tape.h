@@ -1,14 +1,96 @@
-// The cassette interface: the relay (VIA port B bit 6), the recorded output (port B bit 7,
-// toggled by timer 1) and the input edges on CB1.
+// The cassette interface in signal mode: the relay (VIA port B bit 6), the recorded output
+// (port B bit 7, toggled by timer 1), the input edges on CB1, and the one tape file mounted
+// from the menu, which holds the signal one level a bit, eight levels a byte, first level in
+// the most significant bit, 1 the high level.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
+inline constexpr int TapeNameSize = 256; // 255 characters and the terminator
+
+// Playback moves on one level every 208 cycles; recording samples the output every 200.
+inline constexpr uint32_t TapeLevelCycles = 208;
+inline constexpr uint32_t TapeSampleCycles = 200;
+// The first level is read this long after the motor starts, and the end of the tape is
+// looked at again this often.
+inline constexpr uint32_t TapeMotorStartCycles = 50000;
+inline constexpr uint32_t TapeEndRetryCycles = 1000000;
+
+struct MountedTapeRecord {
+    FILE* File; // null when no tape is mounted
+    bool ReadOnly;
+    bool LastWasWrite; // the stream must be repositioned between reading and writing
+    char Name[TapeNameSize];
+};
+extern MountedTapeRecord MountedTape;
+
+// Off at start: fast mode, the ROM's routines trapped.
+extern bool TapeSignalMode;
+// The menu's record switch; it is refused while the mounted tape is read-only.
+extern bool TapeRecording;
 // Mirrors bit 6 of the VIA's port B as last seen by TapeRelayChanged.
 extern bool TapeRelayOn;
+// On while the mounted tape is played as sound, for the menu to show.
+extern bool TapeSoundPlaying;
+
+struct TapeShifterRecord {
+    uint8_t Byte;  // being played or assembled
+    uint8_t Count; // bits left to play, or bits assembled
+    uint8_t PreviousLevel;
+    uint8_t Level;
+    uint32_t LastOutputEdge; // the cycle the output was last sampled at
+};
+extern TapeShifterRecord TapeShifter;
+
+// The mounted tape, as the menu uses it. Open tries read-write, then read-only; on failure
+// nothing is mounted. New creates (or empties) "________" in the current folder.
+bool OpenTape(const char* name);
+void CloseTape();
+bool NewTape();
+// Mode 0444 or 0644, then the tape is opened again by its name.
+void ProtectTape();
+void UnprotectTape();
+// Where the mounted tape stands, in bytes (0 without a tape), its length, and moving it.
+long TapePosition();
+long TapeLength();
+void MoveTape(long position);
+// Switches recording, unless that would record onto a read-only tape; answers the new state.
+bool ToggleTapeRecording();
+
+// Signal mode on takes the traps out of the ROM; off puts them back.
+void SetTapeSignalMode(bool on);
+
+// --tape FILE: mounted at start, and what a fast-mode load without a name reads. Prints a
+// message and answers false when the file opens neither way.
+bool UseTapeOption(const char* name);
 
 // Called with the new port B pins whenever a port B write leaves bit 6 different from TapeRelayOn.
 void TapeRelayChanged(uint8_t portB);
 
 // Called on every timer-1 expiry that toggles PB7, before the toggle.
 void TapeOutputSample();
+
+// The playback clock, run by the media event while the relay is on; it sets MediaCountdown again.
+void TapeBitClock();
+
+// The tape as sound: 12 bytes of the mounted tape from where it stands as 96 unsigned 8-bit
+// samples at 4800 a second, 0x40 for a high level and 0xC0 for a low one. Past the end of the
+// tape (or without one) the levels are high.
+inline constexpr int TapeSoundBlockSamples = 96;
+inline constexpr int TapeSoundRate = 4800;
+void TapeSoundBlock(uint8_t (&samples)[TapeSoundBlockSamples]);
+
+// What playing the tape as sound needs from the menu and the sound output.
+struct TapeSoundHost {
+    bool (*KeyDown)();                                // the menu's key poll (it pumps host input)
+    void (*Refresh)();                                // redraws the tape position
+    bool (*SetRate)(int samplesPerSecond);            // false when the output cannot take it
+    void (*Write)(const uint8_t* samples, int count); // returns when the samples are queued
+};
+// Plays the mounted tape (signal mode, not recording, sound audible) until a key is pressed;
+// first waits for the keys to be released.
+void PlayTapeSound(const TapeSoundHost& host);
+
+// Closes the mounted tape and the fast-mode files, completing a save in progress (at quitting).
+void CloseTapeFiles();

@@ -46,6 +46,9 @@ TEST(EventScriptParse, BadLinesNameTheirLine) {
         {"5 key 300 down", "unknown key name"},
         {"5 drop", "missing file name"},
         {"5 drop   ", "missing file name"},
+        {"5 tape eject", "unknown tape command"},
+        {"5 tape", "unknown tape command"},
+        {"5 tape rewind twice", "unexpected \"twice\""},
     };
     for (const BadLine& c : cases) {
         std::string error;

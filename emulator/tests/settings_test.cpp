@@ -273,7 +273,8 @@ const char* const UsageText =
     "(--warp : no pacing, run as fast as the host allows)\n"
     "(--events file : timed key presses and requests from a file)\n"
     "(--wav file : record the sound into a wav file)\n"
-    "(--autotype text : typed once the ROM first waits for a key)\n";
+    "(--autotype text : typed once the ROM first waits for a key)\n"
+    "(--tape file : the tape mounted at start, and what CLOAD\"\" reads)\n";
 
 class CommandLineTest : public ::testing::Test {
   protected:
@@ -371,12 +372,13 @@ TEST_F(CommandLineTest, Options) {
          }},
         {"-t then -d", {"-t", "-d"}, [] { EXPECT_FALSE(Settings.Telestrat); }},
         {"host options",
-         {"--headless", "--warp", "--events", "e.txt", "--wav", "out.wav"},
+         {"--headless", "--warp", "--events", "e.txt", "--wav", "out.wav", "--tape", "t.tap"},
          [] {
              EXPECT_TRUE(HostOptions.Headless);
              EXPECT_TRUE(HostOptions.Warp);
              EXPECT_STREQ(HostOptions.EventsFile, "e.txt");
              EXPECT_STREQ(HostOptions.WavFile, "out.wav");
+             EXPECT_STREQ(HostOptions.TapeFile, "t.tap");
              EXPECT_EQ(Settings.DriveCount, 0);
          }},
     };
@@ -452,6 +454,7 @@ TEST_F(CommandLineTest, FatalArguments) {
         {"--events without a file", {"--events"}, UsageText},
         {"--wav without a file", {"--wav"}, UsageText},
         {"--autotype without a text", {"--autotype"}, UsageText},
+        {"--tape without a file", {"--tape"}, UsageText},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,0 +1,310 @@
+// Signal-mode tape: the mounted tape's operations, the playback clock that feeds CB1, the
+// sampling of PB7 while recording, the relay, and the tape played as sound.
+#include "media/tape.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/machine.h"
+#include "core/scheduler.h"
+#include "devices/ay_sound.h"
+#include "devices/via.h"
+#include "media_test_support.h"
+
+using media_test::ReadFile;
+using media_test::TempDir;
+using media_test::WriteFile;
+
+namespace {
+
+constexpr uint16_t Pcr = 0x030C, Ifr = 0x030D;
+constexpr uint8_t Cb1 = 0x10;
+
+class SignalTape : public testing::Test {
+  protected:
+    void SetUp() override {
+        CloseTape();
+        std::memset(MemoryImage, 0, 0x10000);
+        TapeSignalMode = true;
+        TapeRecording = false;
+        TapeRelayOn = false;
+        TapeShifter = TapeShifterRecord{};
+        SchedulerState = {CountdownIdle, 20000, 20000, 0};
+        CycleBudget = 20000;
+        ViaState.T1Countdown = ViaState.T2Countdown = CountdownIdle;
+        ViaState.PortBPins = 0xFF;
+        PendingRequests = 0;
+    }
+    void TearDown() override {
+        CloseTape();
+        TapeSignalMode = false;
+        TapeRecording = false;
+    }
+
+    TempDir dir;
+    media_test::WorkingDir cwd{dir.path()};
+};
+
+struct EdgeCase {
+    const char* what;
+    uint8_t pcr;
+    std::vector<bool> raised; // one per level of 0xB0: 1 0 1 1 0 0 0 0, after a low level
+};
+
+TEST_F(SignalTape, BitClockRaisesCb1OnTheChosenEdge) {
+    const EdgeCase cases[] = {
+        {"rising", 0x10, {true, false, true, false, false, false, false, false}},
+        {"falling", 0x00, {false, true, false, false, true, false, false, false}},
+    };
+    for (const EdgeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile("t", "\xB0");
+        ASSERT_TRUE(OpenTape("t"));
+        TapeShifter = TapeShifterRecord{};
+        MemoryImage[Pcr] = c.pcr;
+        for (size_t i = 0; i < c.raised.size(); ++i) {
+            MemoryImage[Ifr] = 0;
+            TapeBitClock();
+            EXPECT_EQ((MemoryImage[Ifr] & Cb1) != 0, c.raised[i]) << "level " << i;
+            EXPECT_EQ(SchedulerState.MediaCountdown, TapeLevelCycles);
+        }
+    }
+}
+
+// At the end the clock looks again every 1000000 cycles and goes on once the tape is longer.
+TEST_F(SignalTape, BitClockWaitsAtTheEndOfTheTape) {
+    WriteFile("t", "");
+    ASSERT_TRUE(OpenTape("t"));
+    MemoryImage[Pcr] = 0x10;
+    TapeBitClock();
+    EXPECT_EQ(SchedulerState.MediaCountdown, TapeEndRetryCycles);
+    EXPECT_EQ(MemoryImage[Ifr], 0);
+    FILE* grow = std::fopen("t", "ab");
+    std::fputc(0x80, grow);
+    std::fclose(grow);
+    TapeBitClock();
+    EXPECT_EQ(SchedulerState.MediaCountdown, TapeLevelCycles);
+    EXPECT_EQ(MemoryImage[Ifr], Cb1);
+}
+
+TEST_F(SignalTape, BitClockPlaysNothingInFastModeOrWhileRecording) {
+    WriteFile("t", "\xFF");
+    ASSERT_TRUE(OpenTape("t"));
+    MemoryImage[Pcr] = 0x10;
+    for (const bool fast : {true, false}) {
+        SCOPED_TRACE(fast ? "fast mode" : "recording");
+        TapeSignalMode = !fast;
+        TapeRecording = !fast;
+        TapeBitClock();
+        EXPECT_EQ(MemoryImage[Ifr], 0);
+        EXPECT_EQ(SchedulerState.MediaCountdown, CountdownIdle);
+        EXPECT_EQ(TapePosition(), 0);
+    }
+}
+
+TEST_F(SignalTape, MotorStartWaitsBeforeTheFirstLevel) {
+    WriteFile("t", "\xFF");
+    ASSERT_TRUE(OpenTape("t"));
+    TapeRelayChanged(0x40);
+    EXPECT_TRUE(TapeRelayOn);
+    EXPECT_EQ(SchedulerState.MediaCountdown, TapeMotorStartCycles);
+    TapeRelayChanged(0x00);
+    EXPECT_FALSE(TapeRelayOn);
+}
+
+TEST_F(SignalTape, OutsideSignalModeTheRelayIsOnlyRemembered) {
+    TapeSignalMode = false;
+    TapeRecording = true;
+    TapeRelayChanged(0x40);
+    EXPECT_TRUE(TapeRelayOn);
+    EXPECT_EQ(SchedulerState.MediaCountdown, CountdownIdle);
+    EXPECT_FALSE(std::filesystem::exists("________"));
+}
+
+// Recording: each T1 expiry that toggles PB7 appends the level held, one bit per whole 200
+// cycles since the last expiry.
+void Expiry(uint32_t atCycle) {
+    SchedulerState.TotalCycles = atCycle;
+    TapeOutputSample();
+    ViaState.PortBPins ^= 0x80;
+}
+
+TEST_F(SignalTape, RecordingSamplesTheOutputAndCompletesTheLastByte) {
+    struct Case {
+        const char* what;
+        uint8_t startLevel;                // of PB7
+        std::vector<uint32_t> halfPeriods; // between the expiries that toggle PB7
+        std::string written;
+    };
+    const Case cases[] = {
+        // 650 cycles: three samples of the high level, the 50 left over dropped; 416: two low.
+        // The motor stops with five bits assembled: three high bits complete the byte.
+        {"three and two, then completed", 1, {650, 416}, "\xE7"},
+        {"three assembled: five high bits follow", 0, {650}, "\x1F"},
+        {"nothing assembled: a whole byte of high levels", 1, {}, "\xFF"},
+        {"a full byte, then completed", 1, {416, 416, 416, 416, 199}, std::string("\xCC\xFF", 2)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TapeRecording = true;
+        TapeShifter = TapeShifterRecord{};
+        ViaState.PortBPins = c.startLevel ? 0xBF : 0x3F;
+        ASSERT_TRUE(NewTape());
+        SchedulerState.TotalCycles = 1000;
+        CycleBudget = static_cast<int32_t>(SchedulerState.SliceLength);
+        TapeRelayChanged(0xFF);
+        uint32_t now = 1000;
+        for (uint32_t h : c.halfPeriods) Expiry(now += h);
+        TapeRelayChanged(0xBF);
+        EXPECT_EQ(ViaState.PortBPins & 0x80, 0x80) << "the output is left high";
+        EXPECT_EQ(TapeShifter.Count, 0);
+        CloseTape();
+        EXPECT_EQ(ReadFile("________"), c.written);
+    }
+}
+
+TEST_F(SignalTape, RecordingStartsANewTapeWhenNoneIsMounted) {
+    WriteFile("________", "old");
+    TapeRecording = true;
+    TapeRelayChanged(0x40);
+    EXPECT_STREQ(MountedTape.Name, "________");
+    EXPECT_EQ(TapeLength(), 0) << "a new tape is empty";
+}
+
+TEST_F(SignalTape, RecordingWithTheMotorStoppedWritesNothing) {
+    ASSERT_TRUE(NewTape());
+    TapeRecording = true;
+    Expiry(5000000);
+    EXPECT_EQ(TapeShifter.Count, 0);
+    EXPECT_EQ(TapeLength(), 0);
+}
+
+TEST_F(SignalTape, NewTapeDoesNotFollowALink) {
+    WriteFile("target", "keep");
+    ASSERT_EQ(symlink("target", "________"), 0);
+    EXPECT_FALSE(NewTape());
+    EXPECT_EQ(MountedTape.File, nullptr);
+    EXPECT_EQ(ReadFile("target"), "keep");
+}
+
+TEST_F(SignalTape, OpenCloseAndPosition) {
+    EXPECT_FALSE(OpenTape("missing"));
+    EXPECT_EQ(MountedTape.File, nullptr);
+    WriteFile("t", std::string(1000, 'x'));
+    ASSERT_TRUE(OpenTape("t"));
+    EXPECT_STREQ(MountedTape.Name, "t");
+    EXPECT_EQ(TapeLength(), 1000);
+    MoveTape(600);
+    EXPECT_EQ(TapePosition(), 600);
+    CloseTape();
+    EXPECT_EQ(MountedTape.Name[0], '\0');
+    EXPECT_EQ(TapePosition(), 0);
+}
+
+TEST_F(SignalTape, ProtectAndUnprotectChangeThePermissionsAndReopen) {
+    WriteFile("t", "abc");
+    ASSERT_TRUE(OpenTape("t"));
+    MoveTape(2);
+    for (const mode_t mode : {mode_t{0444}, mode_t{0644}}) {
+        SCOPED_TRACE(mode);
+        if (mode == 0444)
+            ProtectTape();
+        else
+            UnprotectTape();
+        struct stat st;
+        ASSERT_EQ(stat("t", &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, mode);
+        ASSERT_NE(MountedTape.File, nullptr);
+        EXPECT_STREQ(MountedTape.Name, "t");
+        EXPECT_EQ(TapePosition(), 0) << "reopened from the start";
+        // Read-only wherever the host then refuses writing (a superuser is never refused).
+        EXPECT_EQ(MountedTape.ReadOnly, access("t", W_OK) != 0);
+    }
+}
+
+TEST_F(SignalTape, ReadOnlyTapeRefusesRecording) {
+    WriteFile("t", "abc");
+    ASSERT_TRUE(OpenTape("t"));
+    MountedTape.ReadOnly = true;
+    EXPECT_FALSE(ToggleTapeRecording());
+    MountedTape.ReadOnly = false;
+    EXPECT_TRUE(ToggleTapeRecording());
+    EXPECT_FALSE(ToggleTapeRecording());
+}
+
+TEST_F(SignalTape, SignalModeTakesTheTrapsOutAndFastModePutsThemBack) {
+    MemoryImage[RomSlot + 0x3FFC] = 0x8F;
+    MemoryImage[RomSlot + 0x3FFD] = 0xF8;
+    uint8_t& leader = MemoryImage[RomSlot + 0xE75E - 0xC000];
+    SetTapeSignalMode(false);
+    EXPECT_EQ(leader, 0x02);
+    SetTapeSignalMode(true);
+    EXPECT_EQ(leader, 0xA9);
+    EXPECT_TRUE(TapeSignalMode);
+}
+
+// The tape as sound: one sample a level, high 0x40, low 0xC0, high past the end.
+TEST_F(SignalTape, SoundBlockTurnsLevelsIntoSamples) {
+    WriteFile("t", "\xA0\x01");
+    ASSERT_TRUE(OpenTape("t"));
+    uint8_t samples[TapeSoundBlockSamples];
+    TapeSoundBlock(samples);
+    const uint8_t H = 0x40, L = 0xC0;
+    const std::vector<uint8_t> first(samples, samples + 16);
+    EXPECT_EQ(first, (std::vector<uint8_t>{H, L, H, L, L, L, L, L, L, L, L, L, L, L, L, H}));
+    for (int i = 16; i < TapeSoundBlockSamples; ++i) ASSERT_EQ(samples[i], H) << i;
+}
+
+std::vector<bool> KeyScript;
+size_t KeyPolls;
+std::vector<std::vector<uint8_t>> Played;
+int Rate;
+
+TEST_F(SignalTape, PlayingAsSoundRunsUntilAKeyIsPressed) {
+    WriteFile("t", std::string(100, '\x0F'));
+    ASSERT_TRUE(OpenTape("t"));
+    const TapeSoundHost host = {
+        [] { return KeyPolls < KeyScript.size() && KeyScript[KeyPolls++]; },
+        [] {},
+        [](int rate) {
+            Rate = rate;
+            return true;
+        },
+        [](const uint8_t* s, int n) { Played.emplace_back(s, s + n); },
+    };
+    SoundDeviceWrite = [](const uint8_t*, uint32_t) {};
+    SoundMuted = false;
+    struct Case {
+        const char* what;
+        bool muted;
+        size_t blocks;
+    };
+    for (const Case c : {Case{"audible", false, 3}, Case{"muted with F2", true, 0}}) {
+        SCOPED_TRACE(c.what);
+        MoveTape(0);
+        SoundMuted = c.muted;
+        // A key still held from the menu, then two polls without one, then a key.
+        KeyScript = {true, false, false, false, true};
+        KeyPolls = 0;
+        Played.clear();
+        Rate = 0;
+        PlayTapeSound(host);
+        ASSERT_EQ(Played.size(), c.blocks);
+        EXPECT_EQ(Rate, c.blocks ? TapeSoundRate : 0);
+        if (c.blocks) {
+            EXPECT_EQ(Played[0][4], 0x40);
+        }
+        EXPECT_FALSE(TapeSoundPlaying);
+    }
+    SoundDeviceWrite = nullptr;
+    SoundMuted = false;
+}
+
+} // namespace

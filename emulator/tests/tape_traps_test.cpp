@@ -1,0 +1,429 @@
+// Fast-mode tape: the patches by reset vector, the four traps on host files, which file a name
+// opens, and saves that never leave an earlier file half overwritten.
+#include "media/tape_traps.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/cpu.h"
+#include "core/machine.h"
+#include "media_test_support.h"
+
+using media_test::ReadFile;
+using media_test::TempDir;
+using media_test::WriteFile;
+
+namespace {
+
+constexpr uint16_t AtmosSync = 0xE735, AtmosByte = 0xE6C9, AtmosLeader = 0xE75E, AtmosWrite = 0xE65E;
+constexpr uint16_t Oric1Sync = 0xE696, Oric1Byte = 0xE630, Oric1Leader = 0xE6BE, Oric1Write = 0xE5C6;
+constexpr uint16_t AtmosName = 0x027F, AtmosErrors = 0x02B1;
+
+uint8_t& Rom(uint16_t address) {
+    return MemoryImage[RomSlot + (address - 0xC000u)];
+}
+
+void SetResetVector(uint16_t vector) {
+    Rom(0xFFFC) = static_cast<uint8_t>(vector);
+    Rom(0xFFFD) = static_cast<uint8_t>(vector >> 8);
+}
+
+std::vector<uint8_t> RomBytes(uint16_t address, int n) {
+    return {&Rom(address), &Rom(address) + n};
+}
+
+// Runs a trap as the processor does when it fetches the opcode at address from the ROM slot.
+bool Trap(uint16_t address) {
+    Cpu.FetchPosition = RomSlot + (address - 0xC000u) + 1;
+    return RomTrap(address);
+}
+
+uint8_t ReadTapeByte() {
+    EXPECT_TRUE(Trap(AtmosByte));
+    return Cpu.A;
+}
+
+void SetName(const std::string& name) {
+    std::memcpy(&MemoryImage[AtmosName], name.c_str(), name.size() + 1);
+}
+
+// What the Atmos ROM writes after the leader: marker, header, name, data.
+std::string SavedStream(const std::string& name, const std::string& data) {
+    const uint16_t start = 0x0501, end = static_cast<uint16_t>(start + data.size() - 1);
+    std::string s = "\x24";
+    s += std::string("\x00\xFF\x00\x00", 4);
+    s += static_cast<char>(end >> 8);
+    s += static_cast<char>(end);
+    s += static_cast<char>(start >> 8);
+    s += static_cast<char>(start);
+    s += '\0';
+    s += name;
+    s += '\0';
+    return s + data;
+}
+
+void WriteThroughTraps(const std::string& bytes) {
+    for (char c : bytes) {
+        Cpu.A = static_cast<uint8_t>(c);
+        ASSERT_TRUE(Trap(AtmosWrite));
+    }
+}
+
+const std::string Sync = "\x16\x16\x16";
+
+class FastTape : public testing::Test {
+  protected:
+    void SetUp() override {
+        std::memset(MemoryImage, 0, sizeof MemoryImage);
+        CloseTapeTrapFiles();
+        TapeTraps =
+            TapeTrapStateRecord{TapeTrapSet::None, 0, nullptr, {}, 0, true, TapeSavePhase::Done, 0, {}};
+        TapeLoadFallback = nullptr;
+        SetResetVector(AtmosResetVector);
+        InstallTapeTraps();
+        Cpu = CpuRegistersRecord{};
+        CycleBudget = 1000;
+    }
+    void TearDown() override { CloseTapeTrapFiles(); }
+
+    TempDir dir;
+    media_test::WorkingDir cwd{dir.path()};
+};
+
+struct PatchCase {
+    const char* rom;
+    uint16_t reset;
+    uint16_t address;
+    std::vector<uint8_t> trap;
+    std::vector<uint8_t> genuine;
+};
+
+TEST_F(FastTape, PatchesFollowTheResetVectorAndComeOutAgain) {
+    const PatchCase cases[] = {
+        {"Atmos sync", AtmosResetVector, AtmosSync, {0x02, 0xA2, 0x00, 0x60}, {0x20, 0xFC, 0xE6, 0x66, 0x2F}},
+        {"Atmos byte",
+         AtmosResetVector,
+         AtmosByte,
+         {0x02, 0x09, 0x00, 0x18, 0x60},
+         {0x98, 0x48, 0x8A, 0x48, 0x20}},
+        {"Atmos leader", AtmosResetVector, AtmosLeader, {0x02, 0x60}, {0xA9, 0x16}},
+        {"Atmos write", AtmosResetVector, AtmosWrite, {0x02, 0x60}, {0x85, 0x2F}},
+        {"Oric-1 sync", Oric1ResetVector, Oric1Sync, {0x02, 0x60}, {0x20, 0x5E, 0xE6, 0x66, 0x2F}},
+        {"Oric-1 byte",
+         Oric1ResetVector,
+         Oric1Byte,
+         {0x02, 0x09, 0x00, 0x18, 0x60},
+         {0x98, 0x48, 0x8A, 0x48, 0x20}},
+        {"Oric-1 leader", Oric1ResetVector, Oric1Leader, {0x02, 0x60}, {0xA9, 0x16}},
+        {"Oric-1 write", Oric1ResetVector, Oric1Write, {0x02, 0x60}, {0x85, 0x2F}},
+    };
+    for (const PatchCase& c : cases) {
+        SCOPED_TRACE(c.rom);
+        std::memset(&MemoryImage[RomSlot], 0, 0x3FFC);
+        SetResetVector(c.reset);
+        InstallTapeTraps();
+        EXPECT_EQ(RomBytes(c.address, static_cast<int>(c.trap.size())), c.trap);
+        RemoveTapeTraps();
+        EXPECT_EQ(RomBytes(c.address, static_cast<int>(c.genuine.size())), c.genuine);
+        EXPECT_FALSE(Trap(c.address)) << "no trap runs once the patches are out";
+    }
+}
+
+TEST_F(FastTape, OtherFirmwareGetsNoPatchAndNoTrap) {
+    std::memset(&MemoryImage[RomSlot], 0xEA, 0x4000);
+    SetResetVector(0xC000);
+    InstallTapeTraps();
+    for (uint32_t a = RomSlot; a < RomSlot + 0x3FFC; ++a) ASSERT_EQ(MemoryImage[a], 0xEA) << std::hex << a;
+    Rom(AtmosSync) = 0x02;
+    EXPECT_FALSE(Trap(AtmosSync));
+}
+
+// A trap byte a program leaves at an address equal to a trap's modulo 16 KiB (in RAM, or in
+// the disk EPROM) is the processor's own opcode there.
+TEST_F(FastTape, OnlyTheRomSlotTraps) {
+    for (uint32_t position :
+         {uint32_t{AtmosSync - 0xC000u}, uint32_t{AtmosSync - 0x8000u}, EpromSlot + (AtmosSync - 0xC000u)}) {
+        SCOPED_TRACE(position);
+        Cpu.FetchPosition = position + 1;
+        EXPECT_FALSE(RomTrap(AtmosSync));
+    }
+    EXPECT_TRUE(Trap(AtmosSync));
+}
+
+struct SyncCase {
+    const char* what;
+    std::string tape;
+    int firstByte; // what the ROM reads right after the sync
+};
+
+TEST_F(FastTape, ReadSyncStopsAfterTheFirstRunOfThree) {
+    const SyncCase cases[] = {
+        {"no sync at all: closed, and the last byte read again", std::string("\x24\x00\x16\x16", 4), 0},
+        {"plain", Sync + "\x24", 0x24},
+        {"a broken run first", std::string("\x16\x16\x99\x16\x16\x16\x24"), 0x24},
+        {"four sync bytes", "\x16" + Sync + "\x24", 0x16},
+        {"noise before", std::string("\x00\x16\x01\x16\x16\x02", 6) + Sync + "\x24", 0x24},
+    };
+    for (const SyncCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CloseTapeTrapFiles();
+        WriteFile("PROG", c.tape);
+        SetName("PROG");
+        CycleBudget = 1000;
+        ASSERT_TRUE(Trap(AtmosSync));
+        EXPECT_EQ(CycleBudget, 900) << "the sync costs 100 cycles more";
+        EXPECT_EQ(MemoryImage[AtmosName], 0) << "the ROM then takes the program whatever its name";
+        EXPECT_EQ(ReadTapeByte(), c.firstByte);
+    }
+}
+
+TEST_F(FastTape, ReadByteGivesFFAfterTheEndAndTheLastValueWithoutAFile) {
+    SetName("P");
+    Cpu.A = 0x55;
+    ASSERT_TRUE(Trap(AtmosByte));
+    EXPECT_EQ(Cpu.A, 0) << "no file yet: the last byte read, 0 at start";
+    WriteFile("P", Sync + "\x24\x41");
+    ASSERT_TRUE(Trap(AtmosSync));
+    EXPECT_EQ(ReadTapeByte(), 0x24);
+    EXPECT_EQ(ReadTapeByte(), 0x41);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(ReadTapeByte(), 0xFF);
+}
+
+TEST_F(FastTape, MissingFileLeavesTheLastByteForEveryRead) {
+    SetName("NOWHERE");
+    ASSERT_TRUE(Trap(AtmosSync));
+    EXPECT_EQ(MemoryImage[AtmosName], 'N') << "nothing opened: the name stays";
+    EXPECT_EQ(ReadTapeByte(), 0);
+}
+
+// A loader in parts: each part's program asks for the next by name; the open file runs out
+// at its end and the next sync opens the file now named.
+TEST_F(FastTape, AtTheEndOfAFileTheNextSyncOpensTheNameInRam) {
+    WriteFile("ONE", Sync +
+                         "\x24"
+                         "1" +
+                         Sync +
+                         "\x24"
+                         "2");
+    WriteFile("TWO", Sync + "\x24"
+                            "3");
+    SetName("ONE");
+    ASSERT_TRUE(Trap(AtmosSync));
+    ReadTapeByte();
+    EXPECT_EQ(ReadTapeByte(), '1');
+    SetName("TWO");
+    ASSERT_TRUE(Trap(AtmosSync));
+    ReadTapeByte();
+    EXPECT_EQ(ReadTapeByte(), '2') << "the open file goes on first";
+    ASSERT_TRUE(Trap(AtmosSync));
+    EXPECT_EQ(MemoryImage[AtmosName], 0);
+    ReadTapeByte();
+    EXPECT_EQ(ReadTapeByte(), '3');
+    // Past the last file the name in RAM is empty and there is no "________": nothing opens.
+    ASSERT_TRUE(Trap(AtmosSync));
+    EXPECT_EQ(ReadTapeByte(), '3');
+}
+
+struct NameCase {
+    const char* asked;
+    std::vector<std::string> files; // in the folder; each holds its own name after the sync
+    const char* opened;             // null: nothing opens
+    const char* fallback = nullptr;
+};
+
+TEST_F(FastTape, WhichFileANameOpens) {
+    TempDir other;
+    WriteFile(other / "given.tap", Sync + "given.tap");
+    const std::string given = other / "given.tap";
+    const NameCase cases[] = {
+        {"GAME", {"GAME", "game"}, "GAME"},
+        {"GAME", {"game"}, "game"},
+        {"GAME", {"Game.TAP"}, "Game.TAP"},
+        {"GAME", {"game.tap", "gAmE"}, "gAmE"},
+        {"GAME", {"GAMES.tap"}, nullptr},
+        {"", {"________", "a.tap"}, "________"},
+        {"", {"a.tap"}, "given.tap", given.c_str()},
+        {"", {"x.TAP", "notes"}, "x.TAP"},
+        {"", {"a.tap", "b.tap"}, nullptr},
+        {"../GAME", {}, nullptr},
+        {"..", {}, nullptr},
+        {".hidden", {".hidden"}, nullptr},
+        {"sub/GAME", {}, nullptr},
+    };
+    WriteFile(dir / "GAME", Sync + "outside");
+    int n = 0;
+    for (const NameCase& c : cases) {
+        SCOPED_TRACE(std::string("asked \"") + c.asked + "\"");
+        const std::string folder = dir / ("case" + std::to_string(n++));
+        std::filesystem::create_directories(folder + "/sub");
+        WriteFile(folder + "/sub/GAME", Sync + "sub/GAME");
+        media_test::WorkingDir in(folder);
+        for (const std::string& f : c.files) WriteFile(f, Sync + f);
+        CloseTapeTrapFiles();
+        TapeLoadFallback = c.fallback;
+        SetName(c.asked);
+        ASSERT_TRUE(Trap(AtmosSync));
+        std::string read;
+        for (uint8_t b; (b = ReadTapeByte()) != 0xFF;) read += static_cast<char>(b);
+        EXPECT_EQ(read, c.opened ? c.opened : "");
+    }
+}
+
+TEST_F(FastTape, AFifoUnderTheNameDoesNotBlock) {
+    ASSERT_EQ(mkfifo("PIPE", 0644), 0);
+    SetName("PIPE");
+    ASSERT_TRUE(Trap(AtmosSync));
+    EXPECT_EQ(ReadTapeByte(), 0);
+}
+
+void Save(const std::string& name, const std::string& data) {
+    SetName(name);
+    ASSERT_TRUE(Trap(AtmosLeader));
+    WriteThroughTraps(SavedStream(name, data));
+}
+
+TEST_F(FastTape, SaveWritesSyncAndStream) {
+    Save("PROG", "hello");
+    EXPECT_EQ(ReadFile("PROG"), Sync + SavedStream("PROG", "hello"));
+    EXPECT_EQ(MemoryImage[AtmosErrors], 0);
+}
+
+// Until the program's last byte is written the earlier file stays whole; the write leader of
+// a save without a name, or a sync, closes the file.
+TEST_F(FastTape, EarlierFileIsReplacedOnlyWhenTheSaveIsComplete) {
+    WriteFile("PROG", "old program");
+    SetName("PROG");
+    ASSERT_TRUE(Trap(AtmosLeader));
+    const std::string stream = SavedStream("PROG", "new");
+    WriteThroughTraps(stream.substr(0, stream.size() - 1));
+    EXPECT_EQ(ReadFile("PROG"), "old program");
+    WriteThroughTraps(stream.substr(stream.size() - 1));
+    EXPECT_EQ(ReadFile("PROG"), Sync + stream);
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(".")) left.push_back(e.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{"PROG"}) << "no temporary file left behind";
+}
+
+// A full disk shows when the finished file is flushed: the save counts as a tape error, the
+// earlier file stays, the temporary one goes.
+TEST_F(FastTape, SaveOntoAFullDiskFailsAndKeepsTheEarlierFile) {
+    WriteFile("PROG", "old program");
+    SetName("PROG");
+    ASSERT_TRUE(Trap(AtmosLeader));
+    std::fclose(TapeTraps.Save.File);
+    TapeTraps.Save.File = std::fopen("/dev/full", "wb");
+    ASSERT_NE(TapeTraps.Save.File, nullptr);
+    WriteThroughTraps(SavedStream("PROG", "new"));
+    EXPECT_EQ(MemoryImage[AtmosErrors], 1);
+    EXPECT_EQ(ReadFile("PROG"), "old program");
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(".")) left.push_back(e.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{"PROG"});
+}
+
+TEST_F(FastTape, StreamOfAnotherShapeIsCompleteWhenClosed) {
+    WriteFile("RAW", "old");
+    SetName("RAW");
+    ASSERT_TRUE(Trap(AtmosLeader));
+    WriteThroughTraps("custom bytes");
+    EXPECT_EQ(ReadFile("RAW"), "old");
+    SetName("OTHER");
+    ASSERT_TRUE(Trap(AtmosSync));
+    EXPECT_EQ(ReadFile("RAW"), Sync + "custom bytes");
+}
+
+TEST_F(FastTape, UnnamedSavesAppendAfterTheFirst) {
+    WriteFile("________", "earlier run");
+    Save("", "one");
+    Save("", "two");
+    CloseTapeTrapFiles();
+    EXPECT_EQ(ReadFile("________"), Sync + SavedStream("", "one") + Sync + SavedStream("", "two"));
+}
+
+struct RefusedCase {
+    const char* name;
+    const char* outside; // a path relative to the test folder that must not appear, or ""
+};
+
+// Refused like a file that cannot be opened: nothing written anywhere, one tape error.
+TEST_F(FastTape, SaveNamesStayInTheCurrentFolder) {
+    std::filesystem::create_directories("work/sub");
+    std::filesystem::create_directory("sub");
+    media_test::WorkingDir in("work");
+    const RefusedCase cases[] = {
+        {"../ESCAPE", "ESCAPE"},     {"..", ""}, {"../sub/X", "sub/X"}, {"sub/X", "work/sub/X"},
+        {".bashrc", "work/.bashrc"},
+    };
+    for (const RefusedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint8_t errors = MemoryImage[AtmosErrors];
+        Save(c.name, "x");
+        CloseTapeTrapFiles();
+        EXPECT_EQ(MemoryImage[AtmosErrors], errors + 1);
+        if (*c.outside) {
+            EXPECT_FALSE(std::filesystem::exists(dir / c.outside));
+        }
+    }
+    EXPECT_TRUE(std::filesystem::is_empty("sub")) << "nothing written in the folder either";
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(".")) left.push_back(e.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{"sub"});
+}
+
+TEST_F(FastTape, LinkOrFolderUnderTheNameIsNotWrittenThrough) {
+    WriteFile(dir / "target", "keep");
+    ASSERT_EQ(symlink("target", "LINK"), 0);
+    std::filesystem::create_directory("FOLDER");
+    for (const char* name : {"LINK", "FOLDER"}) {
+        SCOPED_TRACE(name);
+        const uint8_t errors = MemoryImage[AtmosErrors];
+        Save(name, "x");
+        CloseTapeTrapFiles();
+        EXPECT_EQ(MemoryImage[AtmosErrors], errors + 1);
+    }
+    EXPECT_EQ(ReadFile("target"), "keep");
+    EXPECT_TRUE(std::filesystem::is_symlink("LINK"));
+}
+
+TEST_F(FastTape, ReplacedFileKeepsItsPermissions) {
+    WriteFile("PROG", "old");
+    ASSERT_EQ(chmod("PROG", 0640), 0);
+    Save("PROG", "new");
+    struct stat st;
+    ASSERT_EQ(stat("PROG", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+// A save's file is closed by the next sync, so a load right after it reads it back.
+TEST_F(FastTape, SaveThenLoadOnTheOric1) {
+    std::memset(&MemoryImage[RomSlot], 0, 0x4000);
+    SetResetVector(Oric1ResetVector);
+    InstallTapeTraps();
+    std::memcpy(&MemoryImage[0x35], "P", 2);
+    ASSERT_TRUE(Trap(Oric1Leader));
+    for (char c : std::string("\x24"
+                              "abc")) {
+        Cpu.A = static_cast<uint8_t>(c);
+        ASSERT_TRUE(Trap(Oric1Write));
+    }
+    std::memcpy(&MemoryImage[0x35], "P", 2);
+    ASSERT_TRUE(Trap(Oric1Sync));
+    EXPECT_EQ(MemoryImage[0x35], 0);
+    std::string read;
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(Trap(Oric1Byte));
+        read += static_cast<char>(Cpu.A);
+    }
+    EXPECT_EQ(read, "\x24"
+                    "abc");
+    EXPECT_EQ(MemoryImage[AtmosErrors], 0);
+}
+
+} // namespace
