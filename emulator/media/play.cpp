@@ -16,6 +16,8 @@
 #include "media/rom_images.h"
 #include "media/settings.h"
 #include "media/snapshot.h"
+#include "media/tape.h"
+#include "media/tape_traps.h"
 
 namespace {
 
@@ -44,15 +46,35 @@ const char* BaseName(const char* path) {
     return slash ? slash + 1 : path;
 }
 
-// The tape is not played by this build yet: a tape is refused with its line.
-bool MountTape(const std::string& path, bool, std::string& error) {
-    error = path + ": a tape, which this build cannot play yet";
-    return false;
+// Mounts the tape as the menu would. A level recording is played in signal mode; a byte stream
+// in fast mode, where the load the ROM is about to be asked for reads it from its start, even
+// when the folder holds a "________" that CLOAD"" would otherwise open, and a later CLOAD""
+// comes back to it as to the --tape file.
+bool MountTape(const std::string& path, bool levels, std::string& error) {
+    SetTapeSignalMode(levels);
+    CloseTapeTrapFiles();
+    if (levels ? !OpenTape(path.c_str()) : !UseTapeOption(path.c_str())) {
+        error = path + ": a tape that cannot be opened";
+        return false;
+    }
+    if (!levels) TapeTraps.ReadFile = std::fopen(path.c_str(), "rb");
+    return true;
 }
 
-// Whether the tape holds another part after where the ROM stopped reading.
+// Whether the fast-mode load file holds another part after where the ROM stopped reading.
 bool TapeHasMoreParts() {
-    return false;
+    FILE* file = TapeTraps.ReadFile;
+    if (!file || TapeSignalMode) return false;
+    const long at = std::ftell(file);
+    if (at < 0) return false;
+    int run = 0;
+    bool found = false;
+    for (int c; !found && (c = std::getc(file)) != EOF;) {
+        found = run >= 3 && c == 0x24;
+        run = c == 0x16 ? run + 1 : 0;
+    }
+    std::fseek(file, at, SEEK_SET);
+    return found;
 }
 
 // Types text from the next frame on; returns the frames until its last key is up.
@@ -154,6 +176,7 @@ void DropTape(const char* path, bool levels) {
     Play.Tape = path;
     if (!MountTape(Play.Tape, levels, error)) {
         // Opening let go of the tape mounted before: nothing is mounted now.
+        TapeLoadFallback = nullptr;
         Play.Tape.clear();
         Report(error);
         return;
@@ -267,6 +290,11 @@ bool PreparePlay(char* error, int errorSize) {
         std::snprintf(error, static_cast<size_t>(errorSize), "--autotype: %s", reason.c_str());
         return false;
     }
+    if (!Play.Tape.empty() && HostOptions.TapeFile) {
+        std::snprintf(error, static_cast<size_t>(errorSize), "%s: one tape at a time (--tape %s is given)",
+                      Play.Tape.c_str(), HostOptions.TapeFile);
+        return false;
+    }
     if (!Play.Tape.empty() && !MountTape(Play.Tape, Play.TapeIsLevels, reason)) {
         std::snprintf(error, static_cast<size_t>(errorSize), "%s", reason.c_str());
         return false;
@@ -291,7 +319,7 @@ void PlayBetweenRuns() {
 
 void UpdateWindowTitle() {
     std::string title = "quorvane";
-    if (!Play.Tape.empty()) title += std::string(" - tape ") + BaseName(Play.Tape.c_str());
+    if (MountedTape.File) title += std::string(" - tape ") + BaseName(MountedTape.Name);
     for (int drive = 0; drive < DriveSlotCount; ++drive) {
         if (!DriveSlots[drive].Name[0]) continue;
         title +=

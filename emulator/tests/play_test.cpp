@@ -137,6 +137,85 @@ TEST_F(PlayTest, DroppedFiles) {
     }
 }
 
+// The parts of a fast-mode tape: each program's start address and bytes.
+struct TapePart {
+    uint16_t start;
+    std::string bytes;
+};
+std::vector<TapePart> TapeParts(const std::string& tape) {
+    std::vector<TapePart> parts;
+    size_t i = 0;
+    while ((i = tape.find("\x16\x16\x16", i)) != std::string::npos) {
+        while (i < tape.size() && tape[i] == 0x16) ++i;
+        if (i + 10 > tape.size() || tape[i] != 0x24) break;
+        const auto byte = [&](size_t k) { return static_cast<uint8_t>(tape[k]); };
+        const uint16_t end = static_cast<uint16_t>(byte(i + 5) << 8 | byte(i + 6));
+        const uint16_t start = static_cast<uint16_t>(byte(i + 7) << 8 | byte(i + 8));
+        size_t data = tape.find('\0', i + 10) + 1;
+        parts.push_back({start, tape.substr(data, static_cast<size_t>(end - start + 1))});
+        i = data + (end - start + 1);
+    }
+    return parts;
+}
+
+// A tape named on the command line: BASIC starts, CLOAD"" is typed at its prompt and the tape's
+// own auto-run does the rest; nothing comes from the events file but the dump. A "________"
+// in the folder, which CLOAD"" would otherwise read, does not get in the way.
+TEST_F(PlayTest, TapeOnTheCommandLineLoadsAndRunsItself) {
+    REQUIRE_MEDIA_FILE(encounter, "tapes/encounter_adventure_basic.tap");
+    for (const bool stale : {false, true}) {
+        SCOPED_TRACE(stale ? "with a ________ in the folder" : "alone");
+        if (stale)
+            WriteFile(dir / "________",
+                      std::string("\x16\x16\x16\x24\x00\x00\x00\x00\x05\x10\x05\x01\x00X\x00", 15));
+        const PlayRun run = Play(dir.path(), {encounter}, "400 dump\n");
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_GE(FindRow(run.rows, "*Encounter*"), 0) << Joined(run.rows);
+        EXPECT_GE(FindRow(run.rows, "Press any key when you are ready"), 0) << Joined(run.rows);
+    }
+}
+
+// A tape whose first part, a BASIC program, stops with an error (it calls a disk system's
+// command) instead of loading the next: back at the prompt the next part is loaded as a user
+// would, and that one loads the last itself.
+TEST_F(PlayTest, AMultiPartTapeLoadsEveryPart) {
+    REQUIRE_MEDIA_FILE(tape, "tapes/hnefatafl.tap");
+    const auto parts = TapeParts(media_test::ReadFile(tape));
+    ASSERT_EQ(parts.size(), 3u);
+    // Its loader shows a title for a while before it loads the last part.
+    const PlayRun run = Play(dir.path(), {tape}, "1200 dump\n");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::string ram = media_test::ReadFile(dir / "Dump");
+    ASSERT_EQ(ram.size(), SnapshotFileSize);
+    // The last part is in RAM where it loads (the game has changed a few of its bytes by then).
+    const TapePart& last = parts.back();
+    size_t same = 0;
+    for (size_t i = 0; i < last.bytes.size(); ++i) same += ram[last.start + i] == last.bytes[i];
+    EXPECT_GT(same, last.bytes.size() * 99 / 100) << same << " of " << last.bytes.size();
+}
+
+// A recording of the tape signal is played in signal mode, through the ROM's own routines.
+TEST_F(PlayTest, ALevelRecordingLoadsInSignalMode) {
+    const PlayRun recorded = Play(dir.path(), {},
+                                  "150 type 10 PRINT 6*7\\n\n230 tape signal\n232 tape record\n"
+                                  "240 type CSAVE\"P\"\\n\n900 tape record\n905 quit\n");
+    ASSERT_EQ(recorded.exitCode, 0) << recorded.output;
+    ASSERT_EQ(std::rename((dir / "________").c_str(), (dir / "prog.lvl").c_str()), 0);
+    const PlayRun run = Play(dir.path(), {"prog.lvl"}, "700 type RUN\\n\n800 dump\n");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const int typed = FindRow(run.rows, "RUN");
+    ASSERT_GT(typed, FindRow(run.rows, "CLOAD\"\"")) << Joined(run.rows);
+    EXPECT_EQ(FindRow(run.rows, "42", typed), typed + 1) << Joined(run.rows);
+}
+
+// A tape dropped onto a machine already in use restarts it and loads the tape.
+TEST_F(PlayTest, ADroppedTapeRestartsAndLoads) {
+    REQUIRE_MEDIA_FILE(encounter, "tapes/encounter_adventure_basic.tap");
+    const PlayRun run = Play(dir.path(), {}, "150 type 10 REM\\n\n200 drop " + encounter + "\n600 dump\n");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_GE(FindRow(run.rows, "Press any key when you are ready"), 0) << Joined(run.rows);
+}
+
 // The disk in drive A chooses the controller when neither the settings file nor an option
 // named one; a named one always stays.
 TEST(DiskChoosesTheController, UnlessTheSettingsNameOne) {
