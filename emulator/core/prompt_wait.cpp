@@ -10,20 +10,19 @@ PromptKind ArmedKind;
 uint32_t FramesSinceArmed;
 uint32_t FramesToWait;
 
-// Where each BASIC's line editor waits, found by disassembly: the editor's loop calls the get-key
-// loop, which calls the key-buffer read (through a jump in page 2 on the Atmos) until a key has
-// come; the interpreter's main loop calls the editor for each command.
+// How each BASIC's line editor waits, found by disassembly: the interpreter's main loop calls
+// the editor for each command, the editor calls its get-key loop, and that loop calls the
+// key-buffer read (through a jump in page 2 on the Atmos) until a key has come. The return
+// addresses these calls leave on the stack tell the wait wherever the code runs: FT-DOS runs a
+// copy of BASIC in overlay RAM with a get-key loop of its own.
 struct RomWait {
     uint16_t ResetVector;
-    uint16_t LoopFirst, LoopLast; // the get-key loop: JSR to the read, BPL back
-    uint16_t ReadFirst, ReadLast; // the key-buffer read up to its test of the buffer
-    uint16_t ReadReturn;          // its RTS, taken while no key has come
-    uint16_t FromLoop;            // what the loop's JSR to the read pushes
-    uint16_t FromEditor;          // what the editor's JSR to the loop pushes
-    uint16_t FromMainLoop;        // what the main loop's JSR to the editor pushes
+    uint16_t FromLoop;     // what the get-key loop's JSR to the read pushes
+    uint16_t FromEditor;   // what the editor's JSR to the get-key loop pushes
+    uint16_t FromMainLoop; // what the main loop's JSR to the editor pushes
 };
-constexpr RomWait AtmosWait = {0xF88F, 0xC5E8, 0xC5EC, 0xEB78, 0xEB7C, 0xEB88, 0xC5EA, 0xC596, 0xC4BC};
-constexpr RomWait Oric1Wait = {0xF42D, 0xC5F8, 0xC5FC, 0xE905, 0xE909, 0xE915, 0xC5FA, 0xC5A6, 0xC4CC};
+constexpr RomWait AtmosWait = {0xF88F, 0xC5EA, 0xC596, 0xC4BC};
+constexpr RomWait Oric1Wait = {0xF42D, 0xC5FA, 0xC5A6, 0xC4CC};
 
 const RomWait* WaitOfRom() {
     switch (PromptRomKind()) {
@@ -60,19 +59,17 @@ PromptRom PromptRomKind() {
 
 bool AtRomKeyWait(PromptKind kind) {
     const RomWait* rom = WaitOfRom();
+    // BASIC runs from its ROM or from a copy in the overlay RAM; code elsewhere that inherited the
+    // stack of an editor waiting for a key (a boot EPROM, a boot sector at 0x0400) is not waiting.
     const uint32_t position = Cpu.FetchPosition;
-    // Only the ROM itself counts: the same addresses in overlay RAM or an EPROM are other code.
-    if (!rom || position < RomSlot || position >= RomSlot + 0x4000) return false;
-    const uint16_t pc = static_cast<uint16_t>(0xC000 + (position - RomSlot));
+    if (!rom || position < 0xC000 || position >= RomSlot + 0x4000) return false;
     int editorDepth;
-    if (pc >= rom->LoopFirst && pc <= rom->LoopLast)
+    if (StackReturn(0) == rom->FromEditor)
         editorDepth = 0;
-    else if (((pc >= rom->ReadFirst && pc <= rom->ReadLast) || pc == rom->ReadReturn) &&
-             StackReturn(0) == rom->FromLoop)
+    else if (StackReturn(0) == rom->FromLoop && StackReturn(1) == rom->FromEditor)
         editorDepth = 1;
     else
         return false;
-    if (StackReturn(editorDepth) != rom->FromEditor) return false;
     return kind == PromptKind::AnyLine || StackReturn(editorDepth + 1) == rom->FromMainLoop;
 }
 

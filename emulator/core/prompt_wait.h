@@ -4,7 +4,7 @@
 // While armed, each frame event asks the processor loop to hand its registers out (ReqLeaveRun)
 // and the run loop then calls PromptWaitCheck, which looks whether the processor is inside the
 // line editor's key wait (the editor calling the key-buffer read until a key comes), by the
-// program counter and the return addresses on the stack. The interpreter itself is untouched;
+// return addresses on the stack. The interpreter itself is untouched;
 // while nothing is armed the frame event costs one test.
 #pragma once
 
@@ -37,5 +37,6 @@ enum class PromptRom : uint8_t { Unknown, Atmos, Oric1 };
 // The BASIC in the ROM slot, by its reset vector.
 PromptRom PromptRomKind();
 
-// Whether the processor, as Cpu and the stack in MemoryImage hold it, waits for a key of that kind.
+// Whether the processor, as Cpu.S and the stack in MemoryImage hold it, waits for a key of that
+// kind: BASIC's own line editor, in the ROM or in a disk system's copy of it.
 bool AtRomKeyWait(PromptKind kind);

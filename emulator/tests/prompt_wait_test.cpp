@@ -1,6 +1,6 @@
-// Where the BASIC ROMs wait in their line editor: the program counter in the get-key loop or
-// the key-buffer read, and the return addresses the stack holds for BASIC's prompt and for an
-// INPUT. The whole-machine runs of play_test show the addresses against the real ROMs.
+// Where the BASIC ROMs wait in their line editor: the return addresses the stack holds in the
+// get-key loop and the key-buffer read, for BASIC's prompt and for an INPUT. The whole-machine runs of
+// play_test show the addresses against the real ROMs.
 #include "core/prompt_wait.h"
 
 #include <gtest/gtest.h>
@@ -45,11 +45,12 @@ TEST(PromptWait, TheLineEditorsKeyWait) {
         {"Atmos read returning without a key", 0xF88F, 0xEB88, {0xC5EA, 0xC596, 0xC4BC}, true, true},
         {"Atmos INPUT", 0xF88F, 0xC5EB, {0xC596, 0xCAAA}, true, false},
         {"Atmos GET, not the editor", 0xF88F, 0xEB78, {0xCDB7}, false, false},
-        {"Atmos elsewhere", 0xF88F, 0xC600, {0xC596, 0xC4BC}, false, false},
+        {"Atmos echoing a key", 0xF88F, 0xCCD9, {0xC5AA, 0xC4BC}, false, false},
         {"Oric-1 get-key loop at the prompt", 0xF42D, 0xC5FB, {0xC5A6, 0xC4CC}, true, true},
         {"Oric-1 key-buffer read in an INPUT", 0xF42D, 0xE905, {0xC5FA, 0xC5A6, 0xC222}, true, false},
         {"Oric-1 addresses in the Atmos", 0xF88F, 0xC5F8, {0xC5A6, 0xC4CC}, false, false},
         {"unknown ROM", 0x1234, 0xC5E8, {0xC596, 0xC4BC}, false, false},
+        {"interrupt entered during the wait", 0xF88F, 0xEE22, {0x3EB7, 0xC5EA, 0xC596}, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -58,10 +59,16 @@ TEST(PromptWait, TheLineEditorsKeyWait) {
         EXPECT_EQ(AtRomKeyWait(PromptKind::AnyLine), c.anyLine);
         EXPECT_EQ(AtRomKeyWait(PromptKind::MainPrompt), c.mainPrompt);
     }
-    // The same address in main RAM is not the ROM.
+    // A disk system's copy of BASIC in overlay RAM, with a get-key loop of its own.
     LoadRomWithResetVector(0xF88F);
-    Stand(0xC5E8, {0xC596, 0xC4BC});
-    Cpu.FetchPosition = 0xC5E8;
+    Stand(0xD574, {0xC596, 0xC4BC});
+    Cpu.FetchPosition = 0xD574;
+    EXPECT_TRUE(AtRomKeyWait(PromptKind::MainPrompt));
+    // The Jasmin's boot EPROM, started from the prompt with the editor's stack still there.
+    Cpu.FetchPosition = EpromSlot + 0x3E44;
+    EXPECT_FALSE(AtRomKeyWait(PromptKind::AnyLine));
+    // ... and the boot sector it loads to 0x0400.
+    Cpu.FetchPosition = 0x0410;
     EXPECT_FALSE(AtRomKeyWait(PromptKind::AnyLine));
 }
 
