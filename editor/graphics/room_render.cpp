@@ -147,3 +147,12 @@ void RenderRoom() {
         for (int x = 0; x < RoomPic.width(); ++x) out[x] = in[x / ViewScale];
     }
 }
+
+QImage TilePicture(unsigned slot, int width, int height) {
+    QImage box(width, height, QImage::Format_RGB32);
+    box.fill(OricPalette[0]);
+    // The reference point's row lies 6 rows above the picture's foot, as on a cell's floor.
+    DrawMaskedTile(box, SlotImage(Tiles.Tilepics, slot), SlotImage(Tiles.Maskpics, slot), 0, height - 6);
+    ApplyLineInks(box);
+    return box;
+}

@@ -10,7 +10,7 @@
 
 inline constexpr int FrameWidth = 240; // the Oric's high-resolution screen
 inline constexpr int FrameHeight = 200;
-inline constexpr int ViewScale = 2; // the room view shows the frame enlarged twice
+inline constexpr int ViewScale = 2; // RoomPic is the frame enlarged twice
 inline constexpr const char* GridFileName = "rejilla.bmp";
 
 // Line-ink colours; entry 8 is black and is never offered.
@@ -38,7 +38,7 @@ constexpr FramePoint CellReference(int x, int y, int z) {
 
 extern QImage Grid;       // the grid overlay from "rejilla.bmp"
 extern QImage PictureTmp; // the frame buffer, 240 x 200
-extern QImage RoomPic;    // the room view's picture, the frame buffer at twice its size
+extern QImage RoomPic;    // the frame buffer at twice its size, as the room view shows it at the start
 
 // Loads the grid overlay from the program's folder; tells the user when it is missing.
 bool LoadGrid(Prompts& prompts);
@@ -58,3 +58,8 @@ void RenderRoom();
 
 // Recolours exact white: even rows take the even-line ink, odd rows the odd-line ink.
 void ApplyLineInks(QImage& image);
+
+// Tile slot's picture as the room shows it: drawn with its mask onto black at the foot of a box of
+// width x height frame pixels (height even, so its rows take the inks they take in the room), left-aligned,
+// in the current room's line inks. A tile larger than the box is cut at its top and right.
+QImage TilePicture(unsigned slot, int width, int height);

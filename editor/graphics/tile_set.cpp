@@ -2,7 +2,11 @@
 
 #include "world/file_access.h"
 #include "world/next_token.h"
+#include "world/visible_text.h"
 
+#include <QBuffer>
+#include <QByteArray>
+#include <QImageReader>
 #include <algorithm>
 
 TileSet Tiles;
@@ -19,15 +23,29 @@ void ReportMissing(const std::string& path, Prompts& prompts, TileSetReport* rep
 
 } // namespace
 
+QImage DecodeBitmap(std::string_view bytes) {
+    if (!bytes.starts_with("BM")) return {};
+    QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "bmp");
+    reader.setDecideFormatFromContent(false);
+    // From the header alone; a picture stored top down gives a negative height.
+    const QSize size = reader.size();
+    const qint64 width = size.width();
+    const qint64 height = size.height() < 0 ? -qint64{size.height()} : qint64{size.height()};
+    if (width <= 0 || height <= 0 || width > BitmapSideLimit || height > BitmapSideLimit) return {};
+    QImage image;
+    if (!reader.read(&image) || image.isNull()) return {};
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
 QImage LoadBitmapFile(const std::string& path) {
     // Read through our own file access so that file names are taken byte for byte and only regular files
     // of a sane size reach the decoder.
     const std::optional<std::string> bytes = ReadWholeFile(FindFileIgnoringCase(path), BitmapFileLimit);
     if (!bytes) return {};
-    QImage image;
-    if (!image.loadFromData(reinterpret_cast<const uchar*>(bytes->data()), static_cast<int>(bytes->size())))
-        return {};
-    return image.convertToFormat(QImage::Format_RGB32);
+    return DecodeBitmap(*bytes);
 }
 
 bool LoadTileBitmaps(std::size_t slot, const std::string& picturePath, const std::string& maskPath,
@@ -36,6 +54,7 @@ bool LoadTileBitmaps(std::size_t slot, const std::string& picturePath, const std
         Tiles.Tilepics.resize(slot + 1);
         Tiles.Maskpics.resize(slot + 1);
     }
+    if (report) report->Inputs.insert(report->Inputs.end(), {picturePath, maskPath});
     Tiles.Tilepics[slot] = LoadBitmapFile(picturePath);
     Tiles.Maskpics[slot] = QImage();
     if (Tiles.Tilepics[slot].isNull()) {
@@ -72,6 +91,7 @@ TileSetReport LoadTileSetDescription(std::string_view description, Prompts& prom
     Tiles = TileSet{};
     LoadTileBitmaps(0, ProgramFilePath("block0.bmp"), ProgramFilePath("block0-s.bmp"), prompts, &report);
     Tiles.ListaTiles.emplace_back(EmptyTileName);
+    report.Inputs.push_back(ProgramFilePath("blocknw.bmp"));
     Tiles.PicNonWalk = LoadBitmapFile(ProgramFilePath("blocknw.bmp"));
     if (Tiles.PicNonWalk.isNull()) {
         ReportMissing(ProgramFilePath("blocknw.bmp"), prompts, &report);
@@ -97,9 +117,10 @@ TileSetReport LoadTileSet(const std::string& path, Prompts& prompts) {
     const std::optional<std::string> text =
         ReadWholeFile(FindFileIgnoringCase(path), BitmapFileLimit, &error);
     TileSetReport report = LoadTileSetDescription(text ? *text : std::string_view{}, prompts);
+    report.Inputs.insert(report.Inputs.begin(), path);
     if (!text && report.DescriptionRead) {
         // Told so the user knows why the list holds only the empty tile.
-        prompts.Tell("Couldn't open the tile set " + path + ": " + error, Icon::Warning);
+        prompts.Tell("Couldn't open the tile set " + VisibleText(path) + ": " + error, Icon::Warning);
         report.DescriptionRead = false;
     }
     return report;

@@ -26,6 +26,7 @@ extern TileSet Tiles;
 struct TileSetReport {
     bool DescriptionRead = false;
     std::vector<std::string> MissingFiles;
+    std::vector<std::string> Inputs; // every file the load read or tried to read, the description first
 };
 
 // Reads the description at path (see LoadTileSetDescription); an unreadable description is told to the user
@@ -45,8 +46,15 @@ void AddTile(const std::string& picturePath, const std::string& maskPath, Prompt
 bool LoadTileBitmaps(std::size_t slot, const std::string& picturePath, const std::string& maskPath,
                      Prompts& prompts, TileSetReport* report = nullptr);
 
-// A bitmap file as a 32-bit image, or a null image when it cannot be read or decoded.
+// The largest picture the editor takes, on either side: the room frame is 240 x 200 and a tile or grid
+// far larger than it has no use. Checked from the file's header before anything is decoded, so that a
+// small compressed file cannot claim gigabytes.
+inline constexpr int BitmapSideLimit = 1024;
+
+// A Windows bitmap file ("BM") as a 32-bit image, or a null image when it cannot be read or decoded,
+// or claims a picture larger than BitmapSideLimit.
 QImage LoadBitmapFile(const std::string& path);
+QImage DecodeBitmap(std::string_view bytes);
 
 // The mask of a slot as its file holds it (white over the tile), for the preview.
 QImage MaskPreview(std::size_t slot);

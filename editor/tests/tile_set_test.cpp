@@ -186,3 +186,78 @@ TEST_F(TileSetTest, ReloadingWithoutAWritableProgramFolderKeepsToPrivateFolders)
 }
 
 } // namespace
+
+namespace {
+
+void PutLittleEndian(std::string& out, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+// An 8-bit Windows bitmap with a two-colour palette (black, white) and the given pixel data.
+std::string EightBitBitmap(int width, int height, std::uint32_t compression, const std::string& pixels) {
+    std::string info;
+    PutLittleEndian(info, 40, 4);
+    PutLittleEndian(info, static_cast<std::uint32_t>(width), 4);
+    PutLittleEndian(info, static_cast<std::uint32_t>(height), 4);
+    PutLittleEndian(info, 1, 2);
+    PutLittleEndian(info, 8, 2);
+    PutLittleEndian(info, compression, 4);
+    PutLittleEndian(info, static_cast<std::uint32_t>(pixels.size()), 4);
+    PutLittleEndian(info, 2835, 4);
+    PutLittleEndian(info, 2835, 4);
+    PutLittleEndian(info, 2, 4);
+    PutLittleEndian(info, 0, 4);
+    const std::string palette("\0\0\0\0\xFF\xFF\xFF\0", 8);
+    std::string file = "BM";
+    PutLittleEndian(file, static_cast<std::uint32_t>(14 + info.size() + palette.size() + pixels.size()), 4);
+    PutLittleEndian(file, 0, 4);
+    PutLittleEndian(file, static_cast<std::uint32_t>(14 + info.size() + palette.size()), 4);
+    return file + info + palette + pixels;
+}
+
+constexpr std::uint32_t Uncompressed = 0;
+constexpr std::uint32_t Rle8 = 1;
+const std::string EndOfBitmap("\0\1", 2); // an RLE8 picture that stops at once: a few bytes for any size
+
+} // namespace
+
+// The picture's size is taken from the header before anything is decoded: a small compressed file
+// claiming a huge picture never reaches the decoder.
+TEST(BitmapDecodingTest, PicturesLargerThanAnyTileAreRefusedFromTheirHeader) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        QSize decoded; // empty when refused
+    };
+    const std::string whitePixelRow("\1\1\1\0", 4); // three white pixels, padded to four bytes
+    const Case cases[] = {
+        {"RLE8 of a few bytes claiming 5600 x 5600", EightBitBitmap(5600, 5600, Rle8, EndOfBitmap), {}},
+        {"one column too wide", EightBitBitmap(BitmapSideLimit + 1, 1, Rle8, EndOfBitmap), {}},
+        {"one row too high", EightBitBitmap(1, BitmapSideLimit + 1, Rle8, EndOfBitmap), {}},
+        {"as large as allowed",
+         EightBitBitmap(BitmapSideLimit, BitmapSideLimit, Rle8, EndOfBitmap),
+         {BitmapSideLimit, BitmapSideLimit}},
+        {"a small plain picture", EightBitBitmap(3, 2, Uncompressed, whitePixelRow + whitePixelRow), {3, 2}},
+        {"top-down rows", EightBitBitmap(3, -2, Uncompressed, whitePixelRow + whitePixelRow), {3, 2}},
+        {"no pixels", EightBitBitmap(0, 0, Uncompressed, ""), {}},
+        {"not a Windows bitmap", "GIF89a\1\0\1\0", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage image = DecodeBitmap(c.bytes);
+        EXPECT_EQ(image.size(), c.decoded.isEmpty() ? QSize(0, 0) : c.decoded);
+        if (c.decoded == QSize(3, 2)) {
+            EXPECT_EQ(image.pixel(2, 1), 0xFFFFFFFFu);
+        }
+    }
+}
+
+TEST_F(TileSetTest, AHugeClaimedPictureTakesTheMissingBitmapPath) {
+    WriteFileBytes(program.File("Tiles/Huge.bmp"), EightBitBitmap(5600, 5600, Rle8, EndOfBitmap));
+    const TileSetReport report = Load("\\Tiles\r\nhuge Huge.bmp Red-s.bmp\r\nred Red.bmp Red-s.bmp\r\n");
+    EXPECT_EQ(report.MissingFiles, std::vector<std::string>{program.File("Tiles/Huge.bmp")});
+    EXPECT_EQ(prompts.Messages, std::vector<std::string>{"Couldn't find the  file."});
+    EXPECT_EQ(Tiles.ListaTiles, (std::vector<std::string>{"(Empty Tile)", "huge", "red"}));
+    EXPECT_TRUE(Tiles.Tilepics[1].isNull());
+    EXPECT_FALSE(Tiles.Tilepics[2].isNull()) << "loading goes on with the next line";
+}

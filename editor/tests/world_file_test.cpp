@@ -5,8 +5,10 @@
 #include "world/world_funcs.h"
 
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -167,7 +169,7 @@ TEST_F(WorldFileTest, RefusingASubstitutionEmptiesTheWorld) {
     const LoadResult result =
         Load(World("ROOM 1,7,7\r\n1,1,0,stone\r\nROOM 2,7,7\r\n1,1,0,gone\r\n1,2,0,stone\r\n"), "1 one\r\n");
     EXPECT_EQ(result.Outcome, LoadOutcome::SubstitutionRefused);
-    EXPECT_TRUE(LoadCommandGoesOn(result.Outcome));
+    EXPECT_FALSE(LoadCommandGoesOn(result.Outcome)) << "the window keeps the world it had";
     for (const Room& room : Rooms) {
         EXPECT_FALSE(room.Used);
         EXPECT_TRUE(room.Name.empty());
@@ -180,7 +182,7 @@ TEST_F(WorldFileTest, AWrongHeaderIsToldAndLeavesAnEmptyWorld) {
         prompts.Messages.clear();
         const LoadResult result = Load(text);
         EXPECT_EQ(result.Outcome, LoadOutcome::BadHeader);
-        EXPECT_TRUE(LoadCommandGoesOn(result.Outcome));
+        EXPECT_FALSE(LoadCommandGoesOn(result.Outcome)) << "the window keeps the world it had";
         EXPECT_EQ(prompts.Messages, std::vector<std::string>{"Incorrect version of map definition file"});
         EXPECT_FALSE(Rooms[1].Used);
     }
@@ -307,3 +309,114 @@ TEST_F(WorldFileTest, FileExistsTellsOnlyAboutMissingFolders) {
 }
 
 } // namespace
+
+// What a save may not replace: a folder, a pipe, a file the user may not write. Each is refused before
+// anything is written, says why, and is left as it was.
+TEST_F(WorldFileTest, SavesRefuseTargetsThatAreNotOursToReplace) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"folder", [](const std::string& p) { std::filesystem::create_directory(p); }, "it is a folder"},
+        {"pipe", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
+         "it is not a regular file"},
+        {"read-only file",
+         [](const std::string& p) {
+             WriteFileBytes(p, "old");
+             ::chmod(p.c_str(), 0444);
+         },
+         "the file is read-only"},
+    };
+    Rooms[1].Used = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir folder;
+        const std::string world = folder.File("w.txt");
+        WriteFileBytes(world, "old world");
+        // The label file of a world, or the world file itself, is the target.
+        for (const std::string& target : {world + ".lab", folder.File("other.txt")}) {
+            prompts.Messages.clear();
+            c.make(target);
+            struct stat made {};
+            ASSERT_EQ(::lstat(target.c_str(), &made), 0);
+            const std::vector<std::string> before = FolderEntries(folder.Path());
+            EXPECT_FALSE(SaveWorld(target == world + ".lab" ? world : target, prompts));
+            EXPECT_EQ(FolderEntries(folder.Path()), before) << "no temporary file left";
+            EXPECT_EQ(ReadFileBytes(world), "old world");
+            ASSERT_EQ(prompts.Messages.size(), 1u);
+            EXPECT_NE(prompts.Messages[0].find(c.why), std::string::npos) << prompts.Messages[0];
+            struct stat after {};
+            ASSERT_EQ(::lstat(target.c_str(), &after), 0);
+            EXPECT_EQ(after.st_ino, made.st_ino) << "the target was not replaced";
+            EXPECT_EQ(after.st_mode, made.st_mode);
+        }
+    }
+    // A link to a read-only world is refused too: the link leads to what would be replaced.
+    const std::string real = dir.File("real.txt");
+    WriteFileBytes(real, "old");
+    ::chmod(real.c_str(), 0444);
+    std::filesystem::create_symlink(real, dir.File("linked.txt"));
+    prompts.Messages.clear();
+    EXPECT_FALSE(SaveWorld(dir.File("linked.txt"), prompts));
+    EXPECT_EQ(ReadFileBytes(real), "old");
+}
+
+// A tile-set name may hold a vertical bar, which world files also put before a cell's flags.
+TEST_F(WorldFileTest, TileNamesHoldingABarReadBackWithTheirFlags) {
+    SetTileNames({"arch", "arch|left", "arch|left|wide", "stone"});
+    Rooms[3].Used = true;
+    Cell(3, 1, 1, 0) = 2 | CellInvert;
+    Cell(3, 2, 1, 0) = 3 | CellSpecial | CellInvert;
+    Cell(3, 3, 1, 0) = 1 | CellInvert;
+    Cell(3, 4, 1, 0) = 2;
+    const WorldText text = FormatWorld();
+    EXPECT_NE(text.World.find("1,1,0,arch|left|INVERT\r\n"), std::string::npos);
+    const RoomCells cells = Rooms[3].Cells;
+    EXPECT_EQ(Load(text.World, text.Labels).Outcome, LoadOutcome::Loaded);
+    EXPECT_EQ(Rooms[3].Cells, cells);
+    EXPECT_TRUE(prompts.Questions.empty());
+    // Other delimiters after the name, and a name that only starts like one with a bar.
+    Load(World("ROOM 3,7,7\r\n5,5,0,arch|left;SPECIAL\r\n6,6,0,arch|leftover\r\n"));
+    EXPECT_EQ(Cell(3, 5, 5, 0), 2 | CellSpecial);
+    EXPECT_EQ(Cell(3, 6, 6, 0), 1) << "arch, its unknown flag ignored";
+    EXPECT_TRUE(prompts.Questions.empty());
+}
+
+// A label file that is there but cannot be read is told at load, never taken for "no names".
+TEST_F(WorldFileTest, AnUnreadableLabelFileIsReportedNotTakenForNoNames) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+    };
+    const Case cases[] = {
+        {"pipe", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
+        {"folder", [](const std::string& p) { std::filesystem::create_directory(p); }},
+        {"too large",
+         [](const std::string& p) {
+             WriteFileBytes(p, "1 hall\r\n");
+             std::filesystem::resize_file(p, (64u << 20) + 1); // sparse: quick to make
+         }},
+        {"no permission",
+         [](const std::string& p) {
+             WriteFileBytes(p, "1 hall\r\n");
+             ::chmod(p.c_str(), 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string(c.name) == "no permission" && ::geteuid() == 0) continue; // root reads it anyway
+        TempDir folder;
+        const std::string world = folder.File("w.txt");
+        WriteFileBytes(world, World("ROOM 1,7,7\r\n"));
+        c.make(world + ".lab");
+        const LoadResult result = LoadWorld(world, prompts);
+        EXPECT_EQ(result.Outcome, LoadOutcome::Loaded);
+        EXPECT_EQ(result.UnreadableLabels, world + ".lab");
+        EXPECT_FALSE(result.LabelProblem.empty());
+        EXPECT_TRUE(Rooms[1].Used);
+    }
+    WriteFileBytes(dir.File("fine.txt"), World("ROOM 1,7,7\r\n"));
+    EXPECT_TRUE(LoadWorld(dir.File("fine.txt"), prompts).UnreadableLabels.empty()) << "no label file at all";
+}

@@ -12,6 +12,7 @@
 #include "world/file_access.h"
 #include "world/prompts.h"
 #include "world/tile_usage.h"
+#include "world/visible_text.h"
 #include "world/world_file.h"
 #include "world/world_funcs.h"
 
@@ -20,7 +21,10 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -29,12 +33,21 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScreen>
 #include <QScrollBar>
+#include <QSettings>
+#include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QUndoStack>
+#include <QUrl>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -42,6 +55,8 @@ namespace {
 
 constexpr int WorldMapCellSize = 21; // pixels per world-map cell, so the whole map fits beside the room
 constexpr int PreviewSize = 96;      // the tile previews show tiles enlarged twice, as in the room view
+constexpr int IconLimit = 48;        // tile pictures in the lists: their own size, up to this on a side
+constexpr int MessageTime = 10000;   // milliseconds a status-bar message stays
 constexpr const char* NotCreatedText = "This Room Has Not  Been Created Yet";
 constexpr const char* InvalidLayerText = "Invalid value";
 constexpr const char* WorldFileFilter = "Text Files(*.txt)";
@@ -82,8 +97,11 @@ QLabel* MakePreviewBox(QWidget* parent, const QString& toolTip) {
     return box;
 }
 
-// A tab page of the tile lists: the list over its "Picture" and "Mask" boxes.
+// A tab page of the tile lists: the list, its entries with their pictures, over its "Picture" and "Mask"
+// boxes.
 QWidget* MakeListPage(QListWidget* list, QLabel* picture, QLabel* mask) {
+    list->setIconSize(QSize(24, 36));
+    list->setSpacing(1);
     auto* page = new QWidget;
     auto* layout = new QGridLayout(page);
     layout->addWidget(list, 0, 0, 1, 2);
@@ -121,6 +139,30 @@ std::optional<int> LayerBoxNumber(const QString& text) {
     bool ok = false;
     const int value = text.toInt(&ok);
     return ok ? value : RoomLayers;
+}
+
+// Room names are kept on one line of the label file, in its 8-bit text: control characters (line breaks,
+// tabs, escapes) become spaces as they are typed, pasted or dropped, and characters the label file
+// cannot hold become '?', as they would be saved.
+class RoomNameValidator : public QValidator {
+  public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override {
+        for (QChar& c : input) {
+            if (c.unicode() < 0x20 || c.unicode() == 0x7F || (c.unicode() >= 0x80 && c.unicode() <= 0x9F) ||
+                c.category() == QChar::Separator_Line || c.category() == QChar::Separator_Paragraph)
+                c = QLatin1Char(' ');
+            else if (c.unicode() > 0xFF)
+                c = QLatin1Char('?');
+        }
+        return Acceptable;
+    }
+};
+
+// The last component of a path as the status bar shows it, control characters made visible.
+QString FileNameOf(const std::string& path) {
+    const QString name = QFileInfo(QFile::decodeName(path.c_str())).fileName();
+    return QFile::decodeName(VisibleText(QFile::encodeName(name).toStdString()).c_str());
 }
 
 bool IsUndoKey(const QKeyEvent* event) {
@@ -167,13 +209,10 @@ Form1::~Form1() = default;
 void Form1::BuildControls() {
     // Room view and the labels about the cell under the pointer.
     Frame1 = new QGroupBox(QStringLiteral("Room"), this);
-    RoomPic = new RoomView(Frame1);
+    RoomPic = new RoomView;
+    RoomArea = new RoomViewArea(RoomPic, Frame1);
     ImgTileShadow = new QLabel(RoomPic);
-    ImgTileShadow->setPixmap(FloorMarkerPicture());
-    ImgTileShadow->setFixedSize(MarkerWidth, MarkerHeight);
     ImgTileSel = new QLabel(RoomPic);
-    ImgTileSel->setPixmap(SelectionMarkerPicture());
-    ImgTileSel->setFixedSize(MarkerWidth, MarkerHeight);
     for (QLabel* marker : {ImgTileShadow, ImgTileSel}) {
         marker->setAttribute(Qt::WA_TransparentForMouseEvents);
         marker->hide();
@@ -182,12 +221,11 @@ void Form1::BuildControls() {
     LabelNoRoom->setAttribute(Qt::WA_TransparentForMouseEvents);
     LabelNoRoom->setStyleSheet(QStringLiteral("color: white; background: rgb(0, 0, 128); padding: 6px"));
     LabelNoRoom->adjustSize();
-    LabelNoRoom->move((RoomPic->width() - LabelNoRoom->width()) / 2,
-                      (RoomPic->height() - LabelNoRoom->height()) / 2);
+    ViewScaleChanged(RoomPic->Scale());
     LabelCoord = new QLabel(QStringLiteral("Outside map"), Frame1);
     LabelTileCode = new QLabel(QStringLiteral("Tile: --"), Frame1);
     auto* roomLayout = new QVBoxLayout(Frame1);
-    roomLayout->addWidget(RoomPic);
+    roomLayout->addWidget(RoomArea, 1);
     auto* pointerLabels = new QHBoxLayout;
     pointerLabels->addWidget(LabelCoord, 1);
     pointerLabels->addWidget(LabelTileCode, 2);
@@ -241,6 +279,7 @@ void Form1::BuildControls() {
     RoomSizeCtrl = MakeInkBox("Sets the ink color for odd lines", RoomTypeFrame);
     RoomNameText = new QLineEdit(QString::fromLatin1(NewRoomName), RoomTypeFrame);
     RoomNameText->setToolTip(QStringLiteral("The name of this room"));
+    RoomNameText->setValidator(new RoomNameValidator(RoomNameText));
     auto* typeLayout = new QVBoxLayout(RoomTypeFrame);
     typeLayout->addWidget(RoomColorCtrl);
     typeLayout->addWidget(RoomSizeCtrl);
@@ -288,8 +327,12 @@ void Form1::BuildControls() {
     ReloadTilesBtn = MakeButton("Reload Tileset", nullptr, this);
     GenerateMap = MakeButton("Generate Map...", "Loads a world from a file", this);
     TileUsage = MakeButton("Save Tile Usage", nullptr, this);
+    RecentWorldsBtn = MakeButton("Recent Worlds", "Loads one of the worlds opened or saved lately", this);
+    RecentWorldsMenu = new QMenu(RecentWorldsBtn);
+    RecentWorldsBtn->setMenu(RecentWorldsMenu);
+    // The editor always holds a world (an empty one at start), so it can always be saved under a name;
+    // "Save World" needs the name.
     SaveWorldBtn->setEnabled(false);
-    SaveAsBtn->setEnabled(false);
     auto* buttons = new QGridLayout;
     buttons->addWidget(LoadWorldBtn, 0, 0);
     buttons->addWidget(SaveWorldBtn, 0, 1);
@@ -298,15 +341,15 @@ void Form1::BuildControls() {
     buttons->addWidget(ChangeTiles, 2, 0);
     buttons->addWidget(ReloadTilesBtn, 2, 1);
     buttons->addWidget(TileUsage, 3, 0);
+    buttons->addWidget(RecentWorldsBtn, 3, 1);
 
     // Three columns: the room with its layer and flags, the tiles with the room's look, the world.
     auto* left = new QVBoxLayout;
-    left->addWidget(Frame1);
+    left->addWidget(Frame1, 1); // the room view takes what the window grows by
     auto* leftBottom = new QHBoxLayout;
     leftBottom->addWidget(LayerFrame);
     leftBottom->addWidget(TileOptionsFrame, 1);
     left->addLayout(leftBottom);
-    left->addStretch();
     auto* middle = new QVBoxLayout;
     middle->addWidget(TabTiles, 1);
     middle->addWidget(RoomTypeFrame);
@@ -315,10 +358,28 @@ void Form1::BuildControls() {
     right->addWidget(WorldMapFrame);
     right->addLayout(buttons);
     right->addStretch();
-    auto* columns = new QHBoxLayout(this);
-    columns->addLayout(left);
+    auto* columns = new QHBoxLayout;
+    columns->addLayout(left, 3);
     columns->addLayout(middle, 1);
     columns->addLayout(right);
+
+    StatusBar = new QStatusBar(this);
+    StatusBar->setSizeGripEnabled(false);
+    StatusFile = new QLabel(StatusBar);
+    StatusRoom = new QLabel(StatusBar);
+    StatusCell = new QLabel(StatusBar);
+    StatusTile = new QLabel(StatusBar);
+    // Messages take the left; the fields stay on the right, each as wide as its longest usual text.
+    StatusFile->setMinimumWidth(200);
+    StatusRoom->setMinimumWidth(200);
+    StatusCell->setMinimumWidth(130);
+    StatusTile->setMinimumWidth(200);
+    for (QLabel* field : {StatusFile, StatusRoom, StatusCell, StatusTile})
+        StatusBar->addPermanentWidget(field);
+    auto* whole = new QVBoxLayout(this);
+    whole->addLayout(columns, 1);
+    whole->addWidget(StatusBar);
+    setAcceptDrops(true);
 
     History = new QUndoStack(this);
     UndoAction = new QAction(QStringLiteral("Undo"), this);
@@ -326,8 +387,20 @@ void Form1::BuildControls() {
     RedoAction = new QAction(QStringLiteral("Redo"), this);
     RedoAction->setShortcuts(
         {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
-    addAction(UndoAction);
-    addAction(RedoAction);
+    LoadAction = new QAction(QStringLiteral("Load World..."), this);
+    LoadAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    SaveAsAction = new QAction(QStringLiteral("Save World As..."), this);
+    SaveAsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    ZoomInAction = new QAction(QStringLiteral("Zoom in"), this);
+    ZoomInAction->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+    ZoomOutAction = new QAction(QStringLiteral("Zoom out"), this);
+    ZoomOutAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
+    ZoomFitAction = new QAction(QStringLiteral("Fit the room to the window"), this);
+    ZoomFitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+    for (QAction* action :
+         {UndoAction, RedoAction, LoadAction, SaveAsAction, ZoomInAction, ZoomOutAction, ZoomFitAction})
+        addAction(action);
 }
 
 void Form1::ConnectControls() {
@@ -341,7 +414,10 @@ void Form1::ConnectControls() {
     connect(ArrangeTilesCheck, &QCheckBox::toggled, this, [this](bool ticked) {
         Editor.PlaceMode = !ticked;
         ListaTiles->setEnabled(!ticked);
+        ShowTileStatus();
     });
+    for (QCheckBox* flag : {Special, Inverted})
+        connect(flag, &QCheckBox::toggled, this, [this] { ShowTileStatus(); });
     connect(GridOnCtrl, &QCheckBox::toggled, this, [this](bool ticked) {
         Editor.GridOn = ticked;
         RefreshRoom();
@@ -380,9 +456,16 @@ void Form1::ConnectControls() {
     connect(ReloadTilesBtn, &QPushButton::clicked, this, [this] { ReloadTilesCommand(); });
     connect(GenerateMap, &QPushButton::clicked, this, [this] { GenerateMapCommand(); });
     connect(TileUsage, &QPushButton::clicked, this, [this] { TileUsageCommand(); });
+    connect(RecentWorldsMenu, &QMenu::aboutToShow, this, [this] { FillRecentWorldsMenu(); });
+    connect(RoomPic, &RoomView::ScaleChanged, this, [this](int scale) { ViewScaleChanged(scale); });
 
     connect(UndoAction, &QAction::triggered, this, [this] { UndoChange(); });
     connect(RedoAction, &QAction::triggered, this, [this] { RedoChange(); });
+    connect(LoadAction, &QAction::triggered, this, [this] { LoadWorldCommand(); });
+    connect(SaveAsAction, &QAction::triggered, this, [this] { SaveAsCommand(); });
+    connect(ZoomInAction, &QAction::triggered, this, [this] { RoomArea->ZoomBy(1); });
+    connect(ZoomOutAction, &QAction::triggered, this, [this] { RoomArea->ZoomBy(-1); });
+    connect(ZoomFitAction, &QAction::triggered, this, [this] { RoomArea->Fit(); });
 }
 
 void Form1::showEvent(QShowEvent* event) {
@@ -405,6 +488,10 @@ void Form1::StartUp() {
     LoadRoomToEditor(0);
     ShowInks();
     RefreshRoom();
+    FillRecentWorldsMenu();
+    ShowFileStatus();
+    ShowCellStatus();
+    ShowTileStatus();
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
@@ -422,8 +509,27 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::MouseButtonRelease:
             RoomViewMouseRelease(static_cast<QMouseEvent*>(event)->position().toPoint());
             return true;
+        case QEvent::ShortcutOverride: {
+            // Over the floor of an existing room Ctrl+M and Ctrl+S, with any other modifiers, act on the
+            // cell; the window's own shortcuts (Ctrl+Shift+S) wait until the pointer is elsewhere.
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if ((key->modifiers() & Qt::ControlModifier) &&
+                (key->key() == Qt::Key_M || key->key() == Qt::Key_S) && Rooms[Editor.CurrentRoom].Used &&
+                PointerOverGrid()) {
+                event->accept();
+                return true;
+            }
+            break;
+        }
+        case QEvent::Wheel: {
+            const auto* wheel = static_cast<QWheelEvent*>(event);
+            if (!(wheel->modifiers() & Qt::ControlModifier) || wheel->angleDelta().y() == 0) break;
+            RoomArea->ZoomBy(wheel->angleDelta().y() > 0 ? 1 : -1);
+            return true;
+        }
         case QEvent::KeyPress: return RoomViewKeyPress(static_cast<QKeyEvent*>(event));
         case QEvent::FocusOut: RoomPic->unsetCursor(); break;
+        case QEvent::Leave: StatusCell->setText(QStringLiteral("No cell")); break;
         default: break;
         }
     } else if (watched == ListaTiles) {
@@ -433,7 +539,6 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
         // Undo and redo act on the world everywhere, also in the text boxes.
         if (event->type() == QEvent::ShortcutOverride && IsUndoKey(static_cast<QKeyEvent*>(event)))
             return true;
-        if (watched == RoomNameText && event->type() == QEvent::KeyPress) Editor.Modified = true;
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -441,7 +546,7 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
 // ---- Room view
 
 void Form1::MapPointer(QPoint position) {
-    const PointerCell cell = PointerToCell(position.x(), position.y());
+    const PointerCell cell = PointerToCell(position.x(), position.y(), RoomPic->Scale());
     Editor.CursorTileX = static_cast<std::int16_t>(cell.X);
     Editor.CursorTileY = static_cast<std::int16_t>(cell.Y);
 }
@@ -465,6 +570,7 @@ void Form1::RoomViewMouseMove(QPoint position) {
     const bool over = PointerOverGrid();
     if (Editor.Dragging && over)
         RoomPic->setCursor(CellUnderPointer() != 0 ? Qt::ForbiddenCursor : Qt::CrossCursor);
+    ShowCellStatus();
     if (!over) {
         LabelCoord->setText(QStringLiteral("Outside map"));
         LabelTileCode->setText(QStringLiteral("Tile: --"));
@@ -480,17 +586,33 @@ void Form1::RoomViewMouseMove(QPoint position) {
     if (mark.X == Editor.CursorMarkX && mark.Y == Editor.CursorMarkY) return;
     Editor.CursorMarkX = static_cast<std::uint8_t>(mark.X);
     Editor.CursorMarkY = static_cast<std::uint8_t>(mark.Y);
-    const int layer = CurrentLayer();
-    ImgTileSel->move(mark.X * ViewScale, mark.Y * ViewScale - LayerLift * layer);
-    if (layer == 0) {
-        ImgTileShadow->hide();
-    } else {
-        ImgTileShadow->move(mark.X * ViewScale, mark.Y * ViewScale);
-        ImgTileShadow->show();
-    }
+    PlaceMarkers();
     ImgTileSel->show();
     ImgTileSel->raise();
     if (!Editor.TileListHasFocus) RoomPic->setFocus();
+}
+
+// The markers at the stored marker position and the current layer, at the view's scale.
+void Form1::PlaceMarkers() {
+    const int scale = RoomPic->Scale();
+    const int layer = CurrentLayer();
+    ImgTileSel->move(Editor.CursorMarkX * scale, (Editor.CursorMarkY - LayerLift * layer) * scale);
+    if (layer == 0) {
+        ImgTileShadow->hide();
+    } else {
+        ImgTileShadow->move(Editor.CursorMarkX * scale, Editor.CursorMarkY * scale);
+        ImgTileShadow->show();
+    }
+}
+
+void Form1::ViewScaleChanged(int scale) {
+    ImgTileSel->setPixmap(SelectionMarkerPicture(scale));
+    ImgTileSel->setFixedSize(MarkerWidth * scale, MarkerHeight * scale);
+    ImgTileShadow->setPixmap(FloorMarkerPicture(scale));
+    ImgTileShadow->setFixedSize(MarkerWidth * scale, MarkerHeight * scale);
+    LabelNoRoom->move((RoomPic->width() - LabelNoRoom->width()) / 2,
+                      (RoomPic->height() - LabelNoRoom->height()) / 2);
+    if (ImgTileSel->isVisible()) PlaceMarkers();
 }
 
 void Form1::ShowCellLabels() {
@@ -526,7 +648,7 @@ void Form1::RoomViewMousePress(QPoint position, Qt::MouseButton button, Qt::Keyb
             ShowCellLabels(); // the label tells what the cell now holds
         }
         RefreshRoom();
-        Editor.Modified = true;
+        SetModified(true);
         CommitChange(before, placing ? QStringLiteral("Place tile") : QStringLiteral("Erase tile"));
         return;
     }
@@ -557,7 +679,7 @@ void Form1::RoomViewMouseRelease(QPoint position) {
         if (!Editor.CopyOnDrop) source = 0;
     }
     Editor.Dragging = false;
-    Editor.Modified = true;
+    SetModified(true);
     RefreshRoom();
     ShowCellLabels();
     RoomPic->unsetCursor();
@@ -568,12 +690,14 @@ bool Form1::RoomViewKeyPress(QKeyEvent* event) {
     if (!PointerOverGrid()) return false;
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     if (ctrl && (event->key() == Qt::Key_M || event->key() == Qt::Key_S)) {
+        // The pointer position is left from a room that existed: in one that does not, nothing is edited.
+        if (!Rooms[Editor.CurrentRoom].Used) return true;
         const bool mirror = event->key() == Qt::Key_M;
         const WorldSnapshot before = BeginChange({Editor.CurrentRoom});
         CellUnderPointer() ^= mirror ? CellInvert : CellSpecial;
         RefreshRoom();
         ShowCellLabels();
-        Editor.Modified = true;
+        SetModified(true);
         CommitChange(before, mirror ? QStringLiteral("Toggle mirror") : QStringLiteral("Toggle special"));
         return true;
     }
@@ -606,16 +730,20 @@ void Form1::InkChosen(bool evenLines, int index) {
     const WorldSnapshot before = BeginChange({Editor.CurrentRoom});
     (evenLines ? Editor.CurrentRoomColor : Editor.CurrentRoomSize) = static_cast<std::uint8_t>(index);
     RefreshRoom();
-    Editor.Modified = true;
+    SetModified(true);
     CommitChange(before, QStringLiteral("Change ink"));
 }
 
 void Form1::RoomNameEdited(const QString& text) {
+    // Typed, pasted or dropped: a name that changed is a change of the world; keys that move the
+    // cursor change nothing.
     Room& room = Rooms[Editor.CurrentRoom];
     const std::string name = ToEditorText(text);
     if (!room.Used || name == room.Name) return;
     const WorldSnapshot before = BeginChange({Editor.CurrentRoom});
     room.Name = name;
+    SetModified(true);
+    ShowRoomStatus();
     CommitChange(before, QStringLiteral("Rename room"), NameEditMerge);
 }
 
@@ -643,6 +771,64 @@ void Form1::RefreshRoom() {
     RenderRoom();
     RoomPic->update();
     ShowRoomLabels();
+    ShowRoomStatus();
+    ShowFileStatus();
+    if (iconInks_ != Editor.CurrentRoomColor * 256 + Editor.CurrentRoomSize) RefreshTileIcons();
+}
+
+void Form1::SetModified(bool modified) {
+    Editor.Modified = modified;
+    ShowFileStatus();
+}
+
+// ---- Status bar
+
+void Form1::ShowFileStatus() {
+    QString text =
+        Editor.Worldfilename.empty() ? QStringLiteral("New world") : FileNameOf(Editor.Worldfilename);
+    if (Editor.Modified) text += QStringLiteral(" *");
+    StatusFile->setText(text);
+    StatusFile->setToolTip(Editor.Worldfilename.empty()
+                               ? QStringLiteral("Not saved yet")
+                               : QFile::decodeName(Editor.Worldfilename.c_str()) +
+                                     (Editor.Modified ? QStringLiteral(" (unsaved changes)") : QString()));
+}
+
+void Form1::ShowRoomStatus() {
+    const Room& room = Rooms[Editor.CurrentRoom];
+    QString text = QStringLiteral("Room %1: ").arg(Editor.CurrentRoom);
+    if (!room.Used)
+        text += QStringLiteral("not created");
+    else
+        text += room.Name.empty() ? QString::fromLatin1(NewRoomName) : FromEditorText(room.Name);
+    StatusRoom->setText(text);
+}
+
+void Form1::ShowCellStatus() {
+    if (!Rooms[Editor.CurrentRoom].Used || !PointerOverGrid())
+        StatusCell->setText(QStringLiteral("No cell"));
+    else
+        StatusCell->setText(QStringLiteral("Cell %1,%2 layer %3")
+                                .arg(Editor.CursorTileX)
+                                .arg(Editor.CursorTileY)
+                                .arg(CurrentLayer()));
+}
+
+void Form1::ShowTileStatus() {
+    if (!Editor.PlaceMode) {
+        StatusTile->setText(QStringLiteral("Arranging tiles"));
+        return;
+    }
+    const auto code = static_cast<std::size_t>(Editor.SelectedTile);
+    QString text = QStringLiteral("Tile: ") +
+                   (code < Tiles.ListaTiles.size() ? FromEditorText(Tiles.ListaTiles[code]) : QString());
+    if (Inverted->isChecked()) text += QStringLiteral(", mirrored");
+    if (Special->isChecked()) text += QStringLiteral(", special");
+    StatusTile->setText(text);
+}
+
+void Form1::ShowMessage(const QString& text) {
+    StatusBar->showMessage(text, MessageTime);
 }
 
 // ---- Tile list
@@ -663,11 +849,31 @@ void Form1::FillTileList() {
         ListaTiles->setCurrentRow(chosen);
     else
         ListaTiles->setCurrentRow(0);
+    RefreshTileIcons();
+    ShowTileStatus();
+}
+
+void Form1::RefreshTileIcons() {
+    // One box for every tile, as large as the largest picture up to IconLimit, so the names line up and
+    // the floors stand on one line; even in height so each row takes the ink it takes in the room.
+    int width = 1, height = 2;
+    for (const QImage& picture : Tiles.Tilepics) {
+        width = std::max(width, std::min(picture.width(), IconLimit));
+        height = std::max(height, std::min(picture.height(), IconLimit));
+    }
+    height += height % 2;
+    ListaTiles->setIconSize(QSize(width, height));
+    ListNPCs->setIconSize(QSize(width, height));
+    for (int row = 0; row < ListaTiles->count(); ++row)
+        ListaTiles->item(row)->setIcon(
+            QIcon(QPixmap::fromImage(TilePicture(static_cast<unsigned>(row), width, height))));
+    iconInks_ = Editor.CurrentRoomColor * 256 + Editor.CurrentRoomSize;
 }
 
 void Form1::TileChosen(int row) {
     if (row < 0 || row >= TileCodes) return;
     Editor.SelectedTile = static_cast<std::int16_t>(row);
+    ShowTileStatus();
     if (row == 0) return;
     const std::size_t slot = static_cast<std::size_t>(row);
     Graphic->setPixmap(PreviewPixmap(slot < Tiles.Tilepics.size() ? Tiles.Tilepics[slot] : QImage()));
@@ -709,7 +915,7 @@ void Form1::CreateCurrentRoom() {
     WorldMapCtrl->PaintCell(room, RoomExistsColour);
     Rooms[room].Name = NewRoomName;
     ShowInks();
-    Editor.Modified = true;
+    SetModified(true);
     RefreshRoom(); // the inks went back to white; the name box is enabled and the label hidden
     CommitChange(before, QStringLiteral("Create room"));
 }
@@ -721,7 +927,7 @@ void Form1::DeleteCurrentRoom() {
     const WorldSnapshot before = BeginChange({room});
     DeleteRoom(room);
     WorldMapCtrl->PaintCell(room, NoRoomColour);
-    Editor.Modified = true;
+    SetModified(true);
     SelectionChanged(WorldMapCtrl->currentRow(), WorldMapCtrl->currentColumn());
     CommitChange(before, QStringLiteral("Delete room"));
 }
@@ -744,55 +950,76 @@ void Form1::RoomDropped(int row, int column) {
     if (!copying) DeleteRoom(source);
     WorldMapCtrl->setCurrentCell(row, column); // runs the selection change: destination becomes current
     WorldMapCtrl->PaintCell(destination, RoomExistsColour);
-    Editor.Modified = true;
+    SetModified(true);
     CommitChange(before, copying ? QStringLiteral("Copy room") : QStringLiteral("Move room"));
 }
 
 // ---- Commands
 
-void Form1::LoadWorldCommand() {
+bool Form1::OfferSaveBeforeLoading() {
     // Loading replaces the world and clears the undo history, so unsaved work is offered a save
     // first, as quitting does.
-    if (Editor.Modified) {
-        switch (prompts_.Ask(LoadQuestion, Buttons::YesNoCancel, Icon::None, {})) {
-        case Answer::Yes:
-            if (!SaveWorldCommand()) return;
-            break;
-        case Answer::No: break;
-        default: return;
-        }
+    if (!Editor.Modified) return true;
+    switch (prompts_.Ask(LoadQuestion, Buttons::YesNoCancel, Icon::None, {})) {
+    case Answer::Yes: return SaveWorldCommand();
+    case Answer::No: return true;
+    default: return false;
     }
+}
+
+void Form1::LoadWorldCommand() {
+    if (!OfferSaveBeforeLoading()) return;
     const std::optional<std::string> path = dialogs_.Choose(
         WorldFileRequest(FileDialogRequest::Mode::Open, QStringLiteral("Load World"), Editor.Worldfilename));
     if (path) LoadWorldFile(*path);
 }
 
+void Form1::LoadDroppedOrRecent(const std::string& path) {
+    if (!OfferSaveBeforeLoading()) return;
+    LoadWorldFile(path);
+}
+
 void Form1::LoadWorldFile(const std::string& path) {
-    // A file that cannot be read, or stops half-way, leaves the world in the editor as it was.
+    // A load that did not read the whole world (a bad header, a refused substitution, a file that cannot
+    // be read or stops half-way) leaves the world in the editor and its file name as they were.
     const auto kept = std::make_unique<std::array<Room, RoomRecords>>(Rooms);
     const LoadResult result = LoadWorld(path, prompts_);
     if (!LoadCommandGoesOn(result.Outcome)) {
         Rooms = *kept;
-        std::string why = "The world " + path + " could not be read";
-        if (result.Line > 0) why += " (line " + std::to_string(result.Line) + ")";
-        if (!result.Detail.empty()) why += ": " + result.Detail;
-        prompts_.Tell(why + ". The world in the editor was kept.", Icon::Warning);
+        // The header and the substitution were already told or asked in the loader's own words.
+        if (result.Outcome == LoadOutcome::CannotOpen || result.Outcome == LoadOutcome::Stopped) {
+            std::string why = "The world " + VisibleText(path) + " could not be read";
+            if (result.Line > 0) why += " (line " + std::to_string(result.Line) + ")";
+            if (!result.Detail.empty()) why += ": " + result.Detail;
+            prompts_.Tell(why + ". The world in the editor was kept.", Icon::Warning);
+        }
+        ShowMessage(FileNameOf(path) + QStringLiteral(" was not loaded; the world in the editor was kept"));
         return;
     }
     Editor.Worldfilename = path;
+    unreadableLabels_ = result.UnreadableLabels;
     PaintAllRoomCells();
     LoadRoomToEditor(Editor.CurrentRoom);
     ShowInks();
-    SaveWorldBtn->setEnabled(true);
-    SaveAsBtn->setEnabled(true);
-    Editor.Modified = false;
+    SetModified(false);
+    UpdateSaveButtons();
     History->clear();
     RefreshRoom();
     RoomPic->setFocus();
+    RememberWorld(path);
+    int rooms = 0;
+    for (int n = 0; n < RoomCount; ++n) rooms += Rooms[n].Used;
+    ShowMessage(QStringLiteral("Loaded %1: %2 rooms").arg(FileNameOf(path)).arg(rooms));
+    if (!unreadableLabels_.empty())
+        prompts_.Tell("The room names in " + VisibleText(unreadableLabels_) + " could not be read (" +
+                          result.LabelProblem +
+                          "), so the rooms are shown without names. That file is kept as it is: this world "
+                          "can be saved only under another name, with Save World As...",
+                      Icon::Warning);
 }
 
 bool Form1::SaveWorldCommand() {
-    // Without a file name yet (no world was loaded), saving asks for one.
+    // Without a file name yet (a world made from scratch), saving asks for one.
     if (Editor.Worldfilename.empty()) return SaveAsCommand();
     return SaveWorldTo(Editor.Worldfilename);
 }
@@ -804,12 +1031,87 @@ bool Form1::SaveAsCommand() {
 }
 
 bool Form1::SaveWorldTo(const std::string& path) {
+    if (!unreadableLabels_.empty()) {
+        const std::string labels = FindFileIgnoringCase(LabelFilePath(path));
+        if (labels == unreadableLabels_ || SameFile(labels, unreadableLabels_)) {
+            prompts_.Tell("The room names in " + VisibleText(unreadableLabels_) +
+                              " could not be read when the world was loaded; saving here would replace them "
+                              "with blank names. Save the world under another name with Save World As...",
+                          Icon::Warning);
+            ShowMessage(FileNameOf(path) + QStringLiteral(" was not saved"));
+            return false;
+        }
+    }
     StoreEditorRoom(Editor.CurrentRoom);
-    if (!SaveWorld(path, prompts_)) return false; // told; the world stays modified under its old name
+    if (!SaveWorld(path, prompts_)) { // told; the world stays modified under its old name
+        ShowMessage(FileNameOf(path) + QStringLiteral(" was not saved"));
+        return false;
+    }
     Editor.Worldfilename = path;
-    Editor.Modified = false;
+    unreadableLabels_.clear(); // the names in the editor are now on disk under the new name
+    SetModified(false);
+    UpdateSaveButtons();
     History->setClean();
+    RememberWorld(path);
+    ShowMessage(QStringLiteral("Saved ") + FileNameOf(path));
     return true;
+}
+
+void Form1::UpdateSaveButtons() {
+    SaveWorldBtn->setEnabled(!Editor.Worldfilename.empty());
+}
+
+QStringList RecentWorlds() {
+    const QSettings settings(QStringLiteral("orvel"), QStringLiteral("editor"));
+    return settings.value(QStringLiteral("RecentWorlds")).toStringList();
+}
+
+void Form1::RememberWorld(const std::string& path) {
+    const QString absolute = QFileInfo(QFile::decodeName(path.c_str())).absoluteFilePath();
+    QStringList worlds = RecentWorlds();
+    worlds.removeAll(absolute);
+    worlds.prepend(absolute);
+    while (worlds.size() > RecentWorldsKept) worlds.removeLast();
+    QSettings settings(QStringLiteral("orvel"), QStringLiteral("editor"));
+    settings.setValue(QStringLiteral("RecentWorlds"), worlds);
+    // The menu is filled when it opens: an entry being chosen is not deleted under its own signal.
+    RecentWorldsBtn->setEnabled(true);
+}
+
+void Form1::FillRecentWorldsMenu() {
+    RecentWorldsMenu->clear();
+    const QStringList worlds = RecentWorlds();
+    for (const QString& world : worlds) {
+        QAction* entry = RecentWorldsMenu->addAction(QFileInfo(world).fileName() + QStringLiteral("  (") +
+                                                     QFileInfo(world).absolutePath() + QStringLiteral(")"));
+        entry->setData(world);
+        connect(entry, &QAction::triggered, this, [this, world] {
+            if (!QFileInfo(world).isFile()) {
+                QStringList remaining = RecentWorlds();
+                remaining.removeAll(world);
+                QSettings settings(QStringLiteral("orvel"), QStringLiteral("editor"));
+                settings.setValue(QStringLiteral("RecentWorlds"), remaining);
+                ShowMessage(QFileInfo(world).fileName() + QStringLiteral(" is no longer there"));
+                return;
+            }
+            LoadDroppedOrRecent(QFile::encodeName(world).toStdString());
+        });
+    }
+    RecentWorldsBtn->setEnabled(!worlds.isEmpty());
+}
+
+void Form1::dragEnterEvent(QDragEnterEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.size() == 1 && urls.front().isLocalFile()) event->acceptProposedAction();
+}
+
+void Form1::dropEvent(QDropEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.size() != 1 || !urls.front().isLocalFile()) return;
+    event->acceptProposedAction();
+    // Loaded once the drop is over: its questions must not hold up the program the file came from.
+    const std::string path = QFile::encodeName(urls.front().toLocalFile()).toStdString();
+    QTimer::singleShot(0, this, [this, path] { LoadDroppedOrRecent(path); });
 }
 
 void Form1::ChangeTilesCommand() {
@@ -850,13 +1152,17 @@ void Form1::GenerateMapCommand() {
     if (!path) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     BusyPrompts busy(prompts_);
-    ::GenerateMap(*path, busy);
+    const bool written = ::GenerateMap(*path, busy);
     QApplication::restoreOverrideCursor();
     RefreshRoom();
+    ShowMessage(written ? QStringLiteral("Map written to ") + FileNameOf(*path)
+                        : QStringLiteral("The map was not written"));
 }
 
 void Form1::TileUsageCommand() {
-    WriteTileUsage(TileUsageFileName, prompts_);
+    const bool written = WriteTileUsage(TileUsageFileName, prompts_);
+    ShowMessage(written ? QStringLiteral("Tile usage written to ") + QString::fromLatin1(TileUsageFileName)
+                        : QStringLiteral("The tile usage was not written"));
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
@@ -913,13 +1219,13 @@ void Form1::UndoChange() {
     // A drag in progress holds a picked-up cell or room; the history waits until it is dropped.
     if (Editor.Dragging || WorldMapCtrl->RoomDragging() || !History->canUndo()) return;
     History->undo();
-    Editor.Modified = !History->isClean();
+    SetModified(!History->isClean());
 }
 
 void Form1::RedoChange() {
     if (Editor.Dragging || WorldMapCtrl->RoomDragging() || !History->canRedo()) return;
     History->redo();
-    Editor.Modified = !History->isClean();
+    SetModified(!History->isClean());
 }
 
 void Form1::ClearHistory() {
@@ -931,20 +1237,34 @@ void Form1::ClearHistory() {
 
 // ---- Program entry
 
-int RunEditorWindow(int argc, char** argv) {
+namespace {
+
+QtMessageHandler PreviousMessageHandler = nullptr;
+
+void FilterQtMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))) return;
+    if (PreviousMessageHandler) PreviousMessageHandler(type, context, message);
+}
+
+} // namespace
+
+void QuietQtRuntimeFolderNotice() {
+    QtMessageHandler previous = qInstallMessageHandler(FilterQtMessages);
+    if (previous != FilterQtMessages) PreviousMessageHandler = previous;
+}
+
+int RunEditorWindow(int argc, char** argv, const std::string& world) {
+    QuietQtRuntimeFolderNotice();
     QApplication app(argc, argv);
-    // What is left after Qt took its own options: at most the world file to open.
-    const QStringList args = QApplication::arguments();
-    if (args.size() > 2 || (args.size() == 2 && args.at(1).startsWith(QLatin1Char('-')))) {
-        std::fputs("usage: editor [WORLD]   (editor --help lists the commands for build scripts)\n", stderr);
-        return 2;
-    }
     MessageBoxPrompts prompts;
     QtFileDialogs dialogs;
     Form1 window(prompts, dialogs);
     prompts.SetParent(&window);
     dialogs.SetParent(&window);
+    // Qt would start a window at two thirds of the screen at most; the whole layout fits a 1280 x 800 one.
+    if (const QScreen* screen = window.screen())
+        window.resize(window.sizeHint().boundedTo(screen->availableGeometry().size()));
     window.show();
-    if (args.size() == 2) window.LoadWorldFile(QFile::encodeName(args.at(1)).toStdString());
+    if (!world.empty()) window.LoadWorldFile(world);
     return app.exec();
 }

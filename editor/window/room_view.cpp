@@ -4,61 +4,118 @@
 #include "window/room_pointer.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 RoomView::RoomView(QWidget* parent) : QWidget(parent) {
-    setFixedSize(FrameWidth * ViewScale, FrameHeight * ViewScale);
+    setFixedSize(FrameWidth * scale_, FrameHeight * scale_);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+void RoomView::SetScale(int scale) {
+    scale = std::clamp(scale, 1, MaxViewScale);
+    if (scale == scale_) return;
+    scale_ = scale;
+    setFixedSize(FrameWidth * scale_, FrameHeight * scale_);
+    update();
+    emit ScaleChanged(scale_);
+}
+
 void RoomView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    if (::RoomPic.isNull())
+    if (::PictureTmp.isNull()) {
         painter.fillRect(rect(), Qt::black);
-    else
-        painter.drawImage(0, 0, ::RoomPic);
+        return;
+    }
+    // Without smoothing every frame pixel becomes a block of scale x scale view pixels.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(QRect(0, 0, FrameWidth * scale_, FrameHeight * scale_), ::PictureTmp);
+}
+
+RoomViewArea::RoomViewArea(RoomView* view, QWidget* parent) : QScrollArea(parent), view_(view) {
+    setWidget(view);
+    setWidgetResizable(false);
+    setAlignment(Qt::AlignCenter);
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::NoFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+QSize RoomViewArea::sizeHint() const {
+    return QSize(FrameWidth, FrameHeight) * StartViewScale;
+}
+
+QSize RoomViewArea::minimumSizeHint() const {
+    return QSize(FrameWidth, FrameHeight) *
+           StartViewScale; // the window never shows the room smaller by itself
+}
+
+int RoomViewArea::FitScale() const {
+    const QSize room = maximumViewportSize();
+    return std::clamp(std::min(room.width() / FrameWidth, room.height() / FrameHeight), 1, MaxViewScale);
+}
+
+void RoomViewArea::ZoomBy(int steps) {
+    fitting_ = false;
+    view_->SetScale(view_->Scale() + steps);
+}
+
+void RoomViewArea::Fit() {
+    fitting_ = true;
+    view_->SetScale(FitScale());
+}
+
+void RoomViewArea::resizeEvent(QResizeEvent* event) {
+    QScrollArea::resizeEvent(event);
+    if (fitting_) view_->SetScale(FitScale());
 }
 
 namespace {
 
-// Whether pixel (i, j) of a marker lies within the floor diamond it outlines.
-bool InsideDiamond(int i, int j) {
-    const double cx = (MarkerWidth - 1) / 2.0;
-    const double cy = (MarkerHeight - 1) / 2.0;
-    return std::abs(i - cx) / (MarkerWidth / 2.0) + std::abs(j - cy) / (MarkerHeight / 2.0) <= 1.0;
+// Whether pixel (i, j) of a marker w x h pixels lies within the floor diamond it outlines.
+bool InsideDiamond(int i, int j, int w, int h) {
+    const double cx = (w - 1) / 2.0;
+    const double cy = (h - 1) / 2.0;
+    return std::abs(i - cx) / (w / 2.0) + std::abs(j - cy) / (h / 2.0) <= 1.0;
 }
 
-bool OnDiamondEdge(int i, int j) {
-    if (!InsideDiamond(i, j)) return false;
-    return !InsideDiamond(i - 1, j) || !InsideDiamond(i + 1, j) || !InsideDiamond(i, j - 1) ||
-           !InsideDiamond(i, j + 1);
+bool OnDiamondEdge(int i, int j, int w, int h) {
+    if (!InsideDiamond(i, j, w, h)) return false;
+    return !InsideDiamond(i - 1, j, w, h) || !InsideDiamond(i + 1, j, w, h) ||
+           !InsideDiamond(i, j - 1, w, h) || !InsideDiamond(i, j + 1, w, h);
 }
 
 } // namespace
 
-QPixmap SelectionMarkerPicture() {
-    QImage image(MarkerWidth, MarkerHeight, QImage::Format_ARGB32);
+QPixmap SelectionMarkerPicture(int scale) {
+    const int w = MarkerWidth * scale;
+    const int h = MarkerHeight * scale;
+    QImage image(w, h, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
-    for (int j = 0; j < MarkerHeight; ++j)
-        for (int i = 0; i < MarkerWidth; ++i)
-            if (OnDiamondEdge(i, j)) image.setPixel(i, j, qRgb(0, 255, 0));
-    const int middle = MarkerHeight / 2;
-    for (int j = middle; j < middle + 5; ++j) {
-        image.setPixel(0, j, qRgb(255, 0, 0));
-        image.setPixel(1, j, qRgb(255, 0, 0));
-        image.setPixel(MarkerWidth - 1, j, qRgb(255, 0, 0));
-        image.setPixel(MarkerWidth - 2, j, qRgb(255, 0, 0));
-    }
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i)
+            if (OnDiamondEdge(i, j, w, h)) image.setPixel(i, j, qRgb(0, 255, 0));
+    // Ticks 2 frame-pixel rows long, one frame pixel wide (at least two view pixels, to be seen).
+    const int tick = std::max(2, scale);
+    for (int j = h / 2; j < h / 2 + 5 * scale / 2 && j < h; ++j)
+        for (int i = 0; i < tick; ++i) {
+            image.setPixel(i, j, qRgb(255, 0, 0));
+            image.setPixel(w - 1 - i, j, qRgb(255, 0, 0));
+        }
     return QPixmap::fromImage(image);
 }
 
-QPixmap FloorMarkerPicture() {
-    QImage image(MarkerWidth, MarkerHeight, QImage::Format_ARGB32);
+QPixmap FloorMarkerPicture(int scale) {
+    const int w = MarkerWidth * scale;
+    const int h = MarkerHeight * scale;
+    QImage image(w, h, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
-    for (int j = 0; j < MarkerHeight; ++j)
-        for (int i = 0; i < MarkerWidth; ++i)
-            if (InsideDiamond(i, j) && (i + j) % 2 == 0) image.setPixel(i, j, qRgb(128, 128, 128));
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i)
+            if (InsideDiamond(i, j, w, h) &&
+                (i / std::max(1, scale / 2) + j / std::max(1, scale / 2)) % 2 == 0)
+                image.setPixel(i, j, qRgb(128, 128, 128));
     return QPixmap::fromImage(image);
 }

@@ -1,5 +1,7 @@
 #include "world/file_access.h"
 
+#include "world/visible_text.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -47,6 +49,19 @@ std::string SaveTarget(const std::string& path) {
         if (!ec) return resolved.string();
     }
     return path;
+}
+
+// Why a save must not replace what path names: a device, a pipe or a folder is not ours to replace, and
+// a file the user may not write is refused rather than replaced by renaming over it. Nothing when the
+// file does not exist yet or is a regular file the user may write.
+std::optional<std::string> RefusedTarget(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return std::nullopt; // creating it reports its own failure
+    if (S_ISDIR(info.st_mode)) return std::string("it is a folder");
+    if (!S_ISREG(info.st_mode)) return std::string("it is not a regular file");
+    if (::access(path.c_str(), W_OK) != 0 || (info.st_mode & 0222) == 0)
+        return std::string("the file is read-only");
+    return std::nullopt;
 }
 
 struct TemporaryFile {
@@ -164,6 +179,11 @@ bool WriteFilesAtomically(const std::vector<std::pair<std::string, std::string_v
     auto discard = [&](std::size_t from) {
         for (std::size_t i = from; i < written.size(); ++i) ::unlink(written[i].temporary.c_str());
     };
+    for (const auto& [path, bytes] : files)
+        if (const std::optional<std::string> why = RefusedTarget(SaveTarget(path))) {
+            error = VisibleText(path) + ": " + *why;
+            return false;
+        }
     for (const auto& [path, bytes] : files) {
         TemporaryFile file{SaveTarget(path), {}};
         int fd = -1;
@@ -174,7 +194,7 @@ bool WriteFilesAtomically(const std::vector<std::pair<std::string, std::string_v
             if (fd < 0 && errno != EEXIST) break;
         }
         if (fd < 0) {
-            error = path + ": " + ErrnoText(errno);
+            error = VisibleText(path) + ": " + ErrnoText(errno);
             discard(0);
             return false;
         }
@@ -184,7 +204,7 @@ bool WriteFilesAtomically(const std::vector<std::pair<std::string, std::string_v
         const bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
         const int saved = errno;
         if (::close(fd) != 0 || !ok) {
-            error = path + ": " + ErrnoText(ok ? errno : saved);
+            error = VisibleText(path) + ": " + ErrnoText(ok ? errno : saved);
             discard(0);
             return false;
         }
@@ -205,7 +225,7 @@ bool WriteFilesAtomically(const std::vector<std::pair<std::string, std::string_v
     };
     for (std::size_t i = 0; i < written.size(); ++i) {
         if (::rename(written[i].temporary.c_str(), written[i].target.c_str()) != 0) {
-            error = files[i].first + ": " + ErrnoText(errno);
+            error = VisibleText(files[i].first) + ": " + ErrnoText(errno);
             discard(i);
             for (std::size_t j = 0; j < i; ++j) {
                 if (!backups[j].empty() && ::rename(backups[j].c_str(), written[j].target.c_str()) == 0)
@@ -221,6 +241,13 @@ bool WriteFilesAtomically(const std::vector<std::pair<std::string, std::string_v
     return true;
 }
 
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat first {
+    }, second{};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 bool FileExists(const std::string& path, Prompts& prompts) {
     for (;;) {
         struct stat info {};
@@ -230,7 +257,7 @@ bool FileExists(const std::string& path, Prompts& prompts) {
             std::error_code ec;
             const fs::path folder = fs::path(path).parent_path();
             if (error == ENOTDIR || (!folder.empty() && !fs::is_directory(folder, ec)))
-                prompts.Tell("This drive or path does not exist: " + path, Icon::Warning);
+                prompts.Tell("This drive or path does not exist: " + VisibleText(path), Icon::Warning);
             return false;
         }
         if (error == ENOMEDIUM) {

@@ -32,10 +32,14 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t li
 std::vector<std::string_view> SplitLines(std::string_view text);
 
 // Writes every file under a temporary name beside its target, then renames them into place only when all
-// of them are complete. On failure the temporary files are removed, the old files stay as they were, and
-// error says why.
+// of them are complete. A target that is a folder, a device or a pipe, or a file the user may not write,
+// is refused before anything is written. On failure the temporary files are removed, the old files stay
+// as they were, and error says why.
 bool WriteFilesAtomically(const std::vector<std::pair<std::string, std::string_view>>& files,
                           std::string& error);
+
+// True when both paths name one existing file (the same device and inode), through links too.
+bool SameFile(const std::string& a, const std::string& b);
 
 // True when path names an existing file (not a folder). Tells the user when the path's folder does not
 // exist or the file system fails; asks to retry when the medium is missing.

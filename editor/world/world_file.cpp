@@ -3,15 +3,18 @@
 #include "graphics/tile_set.h"
 #include "world/file_access.h"
 #include "world/next_token.h"
+#include "world/visible_text.h"
 #include "world/world_funcs.h"
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -39,6 +42,17 @@ std::unordered_map<std::string_view, std::uint8_t> TileCodesByName() {
     return codes;
 }
 
+// Names of the codes a cell can hold that contain a vertical bar, longest first.
+std::vector<std::string_view> TileNamesWithBars() {
+    std::vector<std::string_view> names;
+    const std::size_t count = std::min<std::size_t>(Tiles.ListaTiles.size(), TileCodes);
+    for (std::size_t code = 0; code < count; ++code)
+        if (Tiles.ListaTiles[code].find('|') != std::string::npos) names.push_back(Tiles.ListaTiles[code]);
+    std::stable_sort(names.begin(), names.end(),
+                     [](std::string_view a, std::string_view b) { return a.size() > b.size(); });
+    return names;
+}
+
 void ReadLabels(std::string_view labels) {
     LineTokenizer tokens;
     for (const std::string_view line : SplitLines(labels)) {
@@ -58,7 +72,7 @@ class WorldReader {
         std::string_view line;
         if (!ReadLine(line) || line != WorldHeader) {
             prompts_.Tell("Incorrect version of map definition file", Icon::None);
-            return {LoadOutcome::BadHeader, 1, "the first line is not \"KAV 1.0\"", 0};
+            return {LoadOutcome::BadHeader, 1, "the first line is not \"KAV 1.0\"", 0, {}, {}};
         }
         if (!ReadLine(line)) return Stop("the file ends after its header");
         tokens_.FirstToken(line, WorldDelimiters); // the word ROOM of the first room line
@@ -93,6 +107,25 @@ class WorldReader {
         return true;
     }
 
+    // The longest tile name holding a bar that the line goes on with from the token first (a view into
+    // the line), ending at a delimiter or at the end of the line; the tokenizer then continues after it
+    // and next becomes the token that follows the name.
+    std::optional<std::string_view> NameWithBars(std::string_view first, std::string_view& next) {
+        if (namesWithBars_.empty() || first.empty()) return std::nullopt;
+        const std::string_view line = lines_[next_ - 1];
+        const std::size_t start = static_cast<std::size_t>(first.data() - line.data());
+        const std::string_view rest = line.substr(start);
+        for (const std::string_view candidate : namesWithBars_) {
+            if (!rest.starts_with(candidate)) continue;
+            const std::size_t end = candidate.size();
+            if (end < rest.size() && WorldDelimiters.find(rest[end]) == std::string_view::npos) continue;
+            next = tokens_.FirstToken(end < rest.size() ? rest.substr(end + 1) : std::string_view{},
+                                      WorldDelimiters);
+            return candidate;
+        }
+        return std::nullopt;
+    }
+
     std::optional<unsigned> Number(unsigned limit) {
         return ParseWholeNumber(tokens_.NextToken({}, WorldDelimiters), limit);
     }
@@ -115,6 +148,9 @@ class WorldReader {
             // flagged empty tile keeps its flags and needs no substitution.
             name = EmptyTileName;
             flag1 = tokens_.NextToken({}, WorldDelimiters);
+        } else if (const std::optional<std::string_view> joined = NameWithBars(name, flag1)) {
+            // A tile-set name may hold a vertical bar, which the world file also uses before its flags.
+            name = *joined;
         }
         const std::string_view flag2 = tokens_.NextToken({}, WorldDelimiters);
         if (!x || !y || !layer) return false;
@@ -128,12 +164,12 @@ class WorldReader {
                 code = found->second;
             } else {
                 const std::string question =
-                    "Tile " + std::string(name) + " not found, Substitute with 0 and continue?";
+                    "Tile " + VisibleText(name) + " not found, Substitute with 0 and continue?";
                 if (!AskYesNo(prompts_, question)) {
                     ClearWorld();
                     result_.Outcome = LoadOutcome::SubstitutionRefused;
                     result_.Line = static_cast<int>(next_);
-                    result_.Detail = "tile " + std::string(name) + " is not in the tile set";
+                    result_.Detail = "tile " + VisibleText(name) + " is not in the tile set";
                     return false;
                 }
                 ++result_.Substitutions;
@@ -149,14 +185,14 @@ class WorldReader {
     Prompts& prompts_;
     LineTokenizer tokens_;
     std::unordered_map<std::string_view, std::uint8_t> codes_ = TileCodesByName();
+    std::vector<std::string_view> namesWithBars_ = TileNamesWithBars();
     LoadResult result_;
 };
 
 } // namespace
 
 bool LoadCommandGoesOn(LoadOutcome outcome) {
-    return outcome == LoadOutcome::Loaded || outcome == LoadOutcome::BadHeader ||
-           outcome == LoadOutcome::SubstitutionRefused;
+    return outcome == LoadOutcome::Loaded;
 }
 
 std::string LabelFilePath(const std::string& worldPath) {
@@ -226,12 +262,24 @@ LoadResult LoadWorld(const std::string& path, Prompts& prompts) {
     ClearWorld();
     std::string error;
     const std::optional<std::string> world = ReadWholeFile(path, WorldFileLimit, &error);
-    if (!world) return {LoadOutcome::CannotOpen, 0, error, 0};
+    if (!world) return {LoadOutcome::CannotOpen, 0, error, 0, {}, {}};
     const std::string labelPath = FindFileIgnoringCase(LabelFilePath(path));
     std::optional<std::string> labels;
-    if (FileExists(labelPath, prompts)) labels = ReadWholeFile(labelPath, WorldFileLimit);
-    if (labels) return LoadWorldFromText(*world, std::string_view(*labels), prompts);
-    return LoadWorldFromText(*world, std::nullopt, prompts);
+    std::string labelProblem;
+    std::error_code ec;
+    if (FileExists(labelPath, prompts)) {
+        labels = ReadWholeFile(labelPath, WorldFileLimit, &error);
+        if (!labels) labelProblem = error;
+    } else if (std::filesystem::is_directory(labelPath, ec)) {
+        labelProblem = "it is a folder";
+    }
+    LoadResult result = labels ? LoadWorldFromText(*world, std::string_view(*labels), prompts)
+                               : LoadWorldFromText(*world, std::nullopt, prompts);
+    if (!labelProblem.empty()) {
+        result.UnreadableLabels = labelPath;
+        result.LabelProblem = labelProblem;
+    }
+    return result;
 }
 
 // Where "world.tmp" goes when the program's folder cannot be written (an installed editor): a

@@ -24,11 +24,16 @@ struct LoadResult {
     int Line = 0;       // 1-based line of the world file where the load stopped, 0 when it did not stop
     std::string Detail; // why, for the command line (the window shows nothing for a silent stop)
     int Substitutions = 0;
+    // A label file that exists but could not be read (permissions, size, not a regular file): its path
+    // and why. The rooms then have no names, and saving over that label file would lose them.
+    std::string UnreadableLabels;
+    std::string LabelProblem;
 };
 
 // Whether the load command of the window goes on with its remaining steps (file name, map colours,
-// loading the current room, enabling the save buttons): also after a bad header and a refused
-// substitution, not after a file that could not be opened or a stopped load.
+// loading the current room): only after a whole world was read. After a bad header, a refused
+// substitution, a file that could not be opened or a stopped load the window keeps the world it had
+// and its file name, so that one click on Save cannot replace the file that failed with nothing.
 bool LoadCommandGoesOn(LoadOutcome outcome);
 
 std::string LabelFilePath(const std::string& worldPath);

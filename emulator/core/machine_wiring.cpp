@@ -1,7 +1,10 @@
 #include "core/machine_wiring.h"
 
 #include "core/scheduler.h"
+#include "devices/acia.h"
 #include "devices/ay_sound.h"
+#include "devices/telestrat_clock.h"
+#include "devices/telestrat_via.h"
 #include "devices/via.h"
 #include "media/settings.h"
 #include "media/tape.h"
@@ -12,25 +15,38 @@ namespace {
 // that no other device claims.
 constexpr IoRange ViaMirror = {0x0300, 0x03FF, ViaRead, ViaWrite, nullptr};
 
+// The serial controller and the clock, wherever they are fitted.
+constexpr IoRange SerialRow = {0x031C, 0x031F, AciaRead, AciaWrite, SerialControllerFitted};
+constexpr IoRange ClockRow = {0x0360, 0x037F, ClockRead, ClockWrite, RealTimeClockFitted};
+
 constexpr IoRange AtmosBoard[] = {
     ViaMirror,
+    SerialRow,
+    ClockRow,
 };
 
 // The disk controllers' registers are not fitted to this build yet: those addresses keep
 // the VIA mirror.
 constexpr IoRange MicrodiscBoard[] = {
     ViaMirror,
+    SerialRow,
+    ClockRow,
 };
 
 constexpr IoRange JasminBoard[] = {
     ViaMirror,
+    SerialRow,
+    ClockRow,
 };
 
 // The Telestrat decodes all of page 3 above its first three blocks: what no device of its
 // own answers reads 0xFF and ignores writes.
 constexpr IoRange TelestratBoard[] = {
     ViaMirror,
+    {0x0320, 0x032F, TelestratViaRead, TelestratViaWrite, nullptr},
     {0x0330, 0x03FF, ReadFF, IgnoreWrite, nullptr},
+    SerialRow,
+    ClockRow,
 };
 
 template <size_t N>
@@ -44,6 +60,16 @@ void FrameEventExpired() {
 }
 
 } // namespace
+
+// Both hang on the disk controller's or the serial port's board: a bare Oric without either
+// has neither, whatever their settings say. A Telestrat always has the controller.
+bool SerialControllerFitted() {
+    return Settings.AsynchronousController && (Settings.DiskControllerPresent || Settings.SerialEnabled);
+}
+
+bool RealTimeClockFitted() {
+    return Settings.RealTimeClock && (Settings.DiskControllerPresent || Settings.SerialEnabled);
+}
 
 Board MachineBoard() {
     if (Settings.Telestrat) return BoardOf(TelestratBoard);
@@ -84,4 +110,6 @@ void ResetDevices() {
     if (Settings.DiskControllerPresent && !Settings.Jasmin) ApplyMicrodiscMapping(0);
     ViaReset();
     AyReset();
+    if (SerialControllerFitted()) SerialReset();
+    if (RealTimeClockFitted()) ClockToRegisters();
 }

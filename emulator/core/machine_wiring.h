@@ -25,6 +25,10 @@ struct Board {
 };
 Board MachineBoard();
 
+// Whether the 6551 at 0x031C and the clock at 0x0360 are on the configured board.
+bool SerialControllerFitted();
+bool RealTimeClockFitted();
+
 // A countdown the scheduler keeps and the operation it calls when the countdown reaches or
 // passes zero. The countdowns themselves stay in their devices' records, where the snapshot
 // finds them. The table is fixed by the board; only tests put owners of their own in it.

@@ -2,6 +2,7 @@
 
 #include "core/machine_wiring.h"
 #include "core/prompt_wait.h"
+#include "devices/acia.h"
 #include "devices/ay_sound.h"
 #include "devices/host_timing.h"
 #include "devices/via.h"
@@ -57,6 +58,7 @@ void FrameEvent() {
     EventScriptFrame(++FrameEventCount);
     PromptWaitFrame();
     if (SoundOn) SoundSynthesiseFrame();
+    if (SerialControllerFitted()) SerialPoll();
     RenderFrame();
     HostTick = 0;
     if (SoundOn) SoundWriteFrame();

@@ -11,8 +11,11 @@
 #include "core/machine_wiring.h"
 #include "core/privileges.h"
 #include "core/scheduler.h"
+#include "devices/acia.h"
 #include "devices/ay_sound.h"
 #include "devices/host_timing.h"
+#include "devices/telestrat_clock.h"
+#include "devices/telestrat_via.h"
 #include "devices/via.h"
 #include "devices/video.h"
 #include "host/display.h"
@@ -79,10 +82,12 @@ void RestartFromSnapshot() {
     else if (Settings.Jasmin)
         ApplyJasminMapping();
     ViaRestoreState(SnapshotArea + SnapViaState);
-    if (Settings.Telestrat) MapTelestratBank(MemoryImage[0x0321] & 7);
+    if (Settings.Telestrat) ReapplyBank();
     AyReset();
     if (Settings.DiskControllerPresent && !Settings.Jasmin) ApplyMicrodiscMapping(MemoryImage[0x0314]);
+    if (SerialControllerFitted()) SerialRestoreState();
     VideoRestoreMode(SnapshotArea + SnapHiresMode);
+    if (RealTimeClockFitted()) ClockToRegisters();
     SchedulerRestoreState(SnapshotArea + SnapSchedulerState);
     SnapshotLoadProcessor(&Cpu.A, &Cpu.X, &Cpu.Y, &Cpu.S);
     const uint16_t pc = CpuPullWord();
@@ -170,6 +175,7 @@ void RunQuorvane(int argc, char** argv, char** envp) {
     }
     SoundOpen(!HostOptions.Headless);
     TimingStart();
+    ClockFromHost();
     std::fflush(stdout);
     RedirectToListingFile();
 

@@ -44,10 +44,17 @@ void TimingStop() {
 }
 
 static void DoTick(int64_t now) {
-    // Ticks missed by a slow host are merged into this one: the emulation runs slower and
-    // does not catch up later.
+    // Ticks missed by a slow (or stopped) host are merged into this one: the emulation runs
+    // slower and does not catch up later. The real-time clock counts every one of them, so
+    // it keeps the host's time.
+    int64_t ticks = 1;
     NextTick += HostTickNanoseconds;
-    if (NextTick <= now) NextTick = now + HostTickNanoseconds;
+    if (NextTick <= now) {
+        // The next tick stays on the 20 ms grid, so no part of a period is lost either.
+        const int64_t missed = (now - NextTick) / HostTickNanoseconds + 1;
+        ticks += missed;
+        NextTick += missed * HostTickNanoseconds;
+    }
     if (!PresentedSinceTick) {
         if (WarpMode && DisplayIsOpen() && !DisplaySettings.Headless) PreviewWholePicture();
         DisplayPresent();
@@ -55,7 +62,7 @@ static void DoTick(int64_t now) {
     PresentedSinceTick = false;
     DisplayPumpEvents();
     HostTick = 1;
-    ClockTick();
+    for (; ticks > 0; --ticks) ClockTick();
 }
 
 bool PollHostTick() {

@@ -1,15 +1,58 @@
 #include "media/printer.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "media/settings.h"
 
 bool PrinterActive = false;
 FILE* PrinterOutputFile;
 
+namespace {
+// A failed write is reported once on the listing file; printing goes on trying.
+bool WriteFailureReported;
+} // namespace
+
+bool OpenPrinterFile(const char* name, bool append) {
+    // Not blocking at the open, so a FIFO without a reader cannot hold up the start.
+    const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    const int fd = open(name, flags, 0600);
+    if (fd < 0) return false;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISCHR(st.st_mode))) {
+        close(fd);
+        errno = EINVAL;
+        return false;
+    }
+    // Truncated only now that it is known to be a file of the user's choosing.
+    if (S_ISREG(st.st_mode)) {
+        if (append)
+            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_APPEND);
+        else if (ftruncate(fd, 0) != 0) {
+            close(fd);
+            return false;
+        }
+    }
+    // A printer device that is busy holds the machine, as a real printer holds the Oric.
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FILE* file = fdopen(fd, "wb");
+    if (!file) {
+        close(fd);
+        return false;
+    }
+    if (PrinterOutputFile) std::fclose(PrinterOutputFile);
+    PrinterOutputFile = file;
+    WriteFailureReported = false;
+    return true;
+}
+
 void OpenPrinterOutput() {
-    PrinterOutputFile = std::fopen(Settings.PrinterOutput, "wb");
-    if (!PrinterOutputFile) {
+    if (!OpenPrinterFile(Settings.PrinterOutput, Settings.PrinterAppend)) {
         std::printf("Can't open printer output %s\n", Settings.PrinterOutput);
         std::printf("(Please check it or modify quorvane.ini)\n");
         std::exit(1);
@@ -20,5 +63,9 @@ void OpenPrinterOutput() {
 void PrintCharacter(uint8_t value) {
     if (!PrinterActive || !PrinterOutputFile) return;
     std::fputc(value, PrinterOutputFile);
-    std::fflush(PrinterOutputFile);
+    if (std::fflush(PrinterOutputFile) == 0) return;
+    if (!WriteFailureReported)
+        std::printf("Printer output %s: %s\n", Settings.PrinterOutput, std::strerror(errno));
+    WriteFailureReported = true;
+    std::clearerr(PrinterOutputFile);
 }

@@ -139,6 +139,7 @@ void ApplySettingsLine(const char* line) {
     if (ApplyFlagKey(line, "Printer=", Settings.Printer)) return;
     if (StartsWith(line, "PrinterOutput=")) return CopyField(Settings.PrinterOutput, value("PrinterOutput="));
     if (StartsWith(line, "DumpFile=")) return CopyField(Settings.DumpFile, value("DumpFile="));
+    if (ApplyFlagKey(line, "PrinterAppend=", Settings.PrinterAppend)) return;
     if (IsDigit(line[0]) && IsDigit(line[1]) && line[2] == '=') {
         const int slot = 10 * (line[0] - '0') + (line[1] - '0');
         if (slot < MenuTextCount) CopyField(Settings.MenuTexts[slot], line + 3);

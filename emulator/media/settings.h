@@ -37,6 +37,8 @@ struct SettingsRecord {
     bool JoystickPort = false;
     bool Printer = false;
     char PrinterOutput[FileNameSize] = {};
+    // Print-outs go after what the output file already holds unless PrinterAppend=no.
+    bool PrinterAppend = true;
     char DumpFile[FileNameSize] = {};
     char MenuTexts[MenuTextCount][MenuTextSize] = {};
     bool Monochrome = false;

@@ -15,20 +15,28 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QUndoStack>
+#include <QUrl>
+#include <QWheelEvent>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <set>
+#include <sys/stat.h>
 
 namespace {
 
@@ -74,10 +82,12 @@ class Form1Test : public ::testing::Test {
         Restart();
     }
 
-    // A new window over a new, empty world, shown and active.
+    // A new window over a new, empty world at its natural size (the test screen is smaller), shown and
+    // active.
     void Restart() {
         window_.reset();
         window_ = std::make_unique<Form1>(prompts_, dialogs_);
+        window_->resize(window_->sizeHint());
         window_->show();
         QApplication::setActiveWindow(window_.get());
         ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
@@ -139,6 +149,7 @@ class Form1Test : public ::testing::Test {
     }
 
     void Undo() { PressKey(window_.get(), Qt::Key_Z, Qt::ControlModifier); }
+    void SetModifiedFalse() { W().SetModified(false); }
 
     TempFolder program_;
     TempFolder work_;
@@ -220,11 +231,11 @@ TEST_F(Form1Test, ControlsCarryTheirCaptionsTextsAndToolTips) {
     EXPECT_EQ(W().WorldMapCtrl->columnCount(), 16);
     EXPECT_EQ(W().LayerScroll->minimum(), 0);
     EXPECT_EQ(W().LayerScroll->maximum(), 3);
-    for (QPushButton* enabled :
-         {W().LoadWorldBtn, W().ChangeTiles, W().ReloadTilesBtn, W().GenerateMap, W().TileUsage})
+    // The empty world of the start can be saved under a name; "Save World" waits for one.
+    for (QPushButton* enabled : {W().LoadWorldBtn, W().SaveAsBtn, W().ChangeTiles, W().ReloadTilesBtn,
+                                 W().GenerateMap, W().TileUsage})
         EXPECT_TRUE(enabled->isEnabled()) << enabled->text().toStdString();
     EXPECT_FALSE(W().SaveWorldBtn->isEnabled());
-    EXPECT_FALSE(W().SaveAsBtn->isEnabled());
 }
 
 TEST_F(Form1Test, EverythingIsVisibleAtOnceOnA1280By800Screen) {
@@ -312,17 +323,17 @@ TEST(RoomPointerTest, PointerMapsBackToTheCellItIsOver) {
     };
     for (const Case& c :
          std::vector<Case>{{240, 88, 0, 0}, {264, 100, 1, 0}, {216, 100, 0, 1}, {240, 304, 9, 9}}) {
-        const PointerCell cell = PointerToCell(c.px, c.py);
+        const PointerCell cell = PointerToCell(c.px, c.py, 2);
         EXPECT_EQ(cell.X, c.x) << c.px << "," << c.py;
         EXPECT_EQ(cell.Y, c.y) << c.px << "," << c.py;
     }
-    EXPECT_FALSE(CellOnFloor(PointerToCell(0, 0).X, PointerToCell(0, 0).Y));
+    EXPECT_FALSE(CellOnFloor(PointerToCell(0, 0, 2).X, PointerToCell(0, 0, 2).Y));
     // Odd pixels lie half-way between two frame pixels and go to the even one.
-    EXPECT_EQ(HalveRoundingToEven(5), 2);
-    EXPECT_EQ(HalveRoundingToEven(7), 4);
+    EXPECT_EQ(DivideRoundingToEven(5, 2), 2);
+    EXPECT_EQ(DivideRoundingToEven(7, 2), 4);
     for (int x = 0; x < RoomSide; ++x)
         for (int y = 0; y < RoomSide; ++y) {
-            const PointerCell cell = PointerToCell(CellPoint(x, y).x(), CellPoint(x, y).y());
+            const PointerCell cell = PointerToCell(CellPoint(x, y).x(), CellPoint(x, y).y(), 2);
             EXPECT_EQ(cell.X, x);
             EXPECT_EQ(cell.Y, y);
         }
@@ -954,6 +965,404 @@ TEST_F(Form1Test, ChangingAndReloadingTheTileSet) {
     EXPECT_TRUE(prompts_.Questions.empty());
 }
 
+// ---- Worlds made from nothing, failed loads, the status bar
+
+TEST_F(Form1Test, AWorldMadeFromNothingIsSavedAsAndReloadsEqual) {
+    CreateRoomAt(3);
+    PlaceTile(2, 1, 1);
+    W().Inverted->setChecked(true);
+    PlaceTile(4, 5, 2);
+    W().RoomNameText->setFocus();
+    W().RoomNameText->selectAll();
+    QTest::keyClicks(W().RoomNameText, "Attic");
+    CreateRoomAt(40);
+    ASSERT_TRUE(W().SaveAsBtn->isEnabled()) << "the world held from the start can be saved";
+    EXPECT_FALSE(W().SaveWorldBtn->isEnabled());
+    const std::string path = work_.File("new.txt");
+    dialogs_.Choices = {path};
+    SendMouseMove(W().RoomPic, {2, 2}); // off the floor: Ctrl+Shift+S is the window's
+    PressKey(window_.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(dialogs_.Requests.size(), 1u);
+    EXPECT_EQ(dialogs_.Requests[0].DialogMode, FileDialogRequest::Mode::Save);
+    EXPECT_FALSE(Editor.Modified);
+    EXPECT_TRUE(W().SaveWorldBtn->isEnabled());
+    std::vector<Room> saved(Rooms.begin(), Rooms.begin() + RoomCount);
+
+    Restart();
+    W().LoadWorldFile(path);
+    EXPECT_TRUE(prompts_.Messages.empty());
+    for (int n = 0; n < RoomCount; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(Rooms[n].Used, saved[n].Used);
+        if (saved[n].Used) {
+            EXPECT_TRUE(SameRoom(Rooms[n], saved[n]));
+        }
+    }
+    EXPECT_EQ(Rooms[3].Name, "Attic");
+    EXPECT_EQ(Rooms[3].Cells[CellIndex(5, 2, 0)], 4 | CellInvert);
+}
+
+struct FailedLoadCase {
+    const char* name;
+    const char* text; // nullptr: the file does not exist
+    std::optional<Answer> answer;
+    std::size_t messages;
+};
+
+// After any load that did not read the whole world, the world in the editor and its file name stay, so
+// Save writes the world that was there, never an empty one over the file that failed.
+TEST_F(Form1Test, AFailedLoadKeepsTheWorldAndItsFileName) {
+    const FailedLoadCase cases[] = {
+        {"bad header", "KAV 0.9\r\nROOM 0,7,7\r\nEND\r\n", std::nullopt, 1},
+        {"refused substitution", "KAV 1.0\r\nROOM 0,7,7\r\n1,1,0,no_such_tile\r\nEND\r\n", Answer::No, 0},
+        {"stopped", "KAV 1.0\r\nROOM 0,7,7\r\nx,1,0,slab\r\nEND\r\n", std::nullopt, 1},
+        {"missing", nullptr, std::nullopt, 1},
+    };
+    for (const FailedLoadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        const std::string world = work_.File("castle.txt");
+        fs::copy_file(program_.File("examples/castle.txt"), world, fs::copy_options::overwrite_existing);
+        fs::copy_file(program_.File("examples/castle.txt.lab"), world + ".lab",
+                      fs::copy_options::overwrite_existing);
+        W().LoadWorldFile(world);
+        W().LayerScroll->setValue(3);
+        PlaceTile(2, 5, 5);
+        const WorldView before = SeenWorld();
+        const std::string failing = work_.File(std::string(c.name) + ".txt");
+        if (c.text) WriteTextFile(failing, c.text);
+        prompts_.Messages.clear();
+        prompts_.Questions.clear();
+        if (c.answer) prompts_.Answers = {*c.answer};
+        W().LoadWorldFile(failing);
+        EXPECT_EQ(prompts_.Messages.size(), c.messages);
+        EXPECT_TRUE(SeenWorld() == before);
+        EXPECT_EQ(Editor.Worldfilename, world);
+        EXPECT_TRUE(Editor.Modified);
+        EXPECT_NE(W().StatusBar->currentMessage().indexOf("was not loaded"), -1);
+        W().SaveWorldBtn->click();
+        const std::string written = ReadWholeTextFile(world);
+        EXPECT_NE(written.find("ROOM 0,"), std::string::npos);
+        EXPECT_NE(written.find("5,5,3,"), std::string::npos);
+        if (c.text) {
+            EXPECT_EQ(ReadWholeTextFile(failing), c.text) << "the failed file is untouched";
+        }
+    }
+}
+
+TEST_F(Form1Test, TheStatusBarShowsTheFileTheMarkTheRoomTheCellTheTileAndMessages) {
+    EXPECT_EQ(W().StatusFile->text(), "New world");
+    EXPECT_EQ(W().StatusRoom->text(), "Room 0: not created");
+    const std::string world = work_.File("castle.txt");
+    fs::copy_file(program_.File("examples/castle.txt"), world);
+    fs::copy_file(program_.File("examples/castle.txt.lab"), world + ".lab");
+    W().LoadWorldFile(world);
+    EXPECT_EQ(W().StatusFile->text(), "castle.txt");
+    EXPECT_EQ(W().StatusBar->currentMessage(), "Loaded castle.txt: 4 rooms");
+    EXPECT_EQ(W().StatusRoom->text(), "Room 0: Entrance Hall");
+    W().LayerScroll->setValue(2);
+    SendMouseMove(W().RoomPic, CellPoint(2, 3));
+    EXPECT_EQ(W().StatusCell->text(), "Cell 2,3 layer 2");
+    ChooseTile(3);
+    W().Inverted->setChecked(true);
+    EXPECT_EQ(W().StatusTile->text(), QString::fromStdString("Tile: " + Tiles.ListaTiles[3] + ", mirrored"));
+    ClickRoom(CellPoint(2, 3));
+    EXPECT_EQ(W().StatusFile->text(), "castle.txt *");
+    W().SaveWorldBtn->click();
+    EXPECT_EQ(W().StatusFile->text(), "castle.txt");
+    EXPECT_EQ(W().StatusBar->currentMessage(), "Saved castle.txt");
+    W().RoomNameText->setFocus();
+    QTest::keyClicks(W().RoomNameText, "!");
+    EXPECT_EQ(W().StatusFile->text(), "castle.txt *");
+    EXPECT_EQ(W().StatusRoom->text(), "Room 0: Entrance Hall!");
+    Undo();
+    EXPECT_EQ(W().StatusFile->text(), "castle.txt") << "undone back to the saved state";
+    SendMouseMove(W().RoomPic, {2, 2});
+    EXPECT_EQ(W().StatusCell->text(), "No cell");
+    W().TileUsage->click();
+    EXPECT_EQ(W().StatusBar->currentMessage(), "Tile usage written to tileusage.txt");
+    dialogs_.Choices = {work_.File("map.bmp")};
+    W().GenerateMap->click();
+    EXPECT_EQ(W().StatusBar->currentMessage(), "Map written to map.bmp");
+}
+
+// Each entry of the tile list carries the tile's picture, drawn as the room draws it, in the room's inks.
+TEST_F(Form1Test, TileListItemsCarryTheirPicturesInTheRoomsInks) {
+    auto colours = [this](int row) {
+        const QImage image = W().ListaTiles->item(row)
+                                 ->icon()
+                                 .pixmap(W().ListaTiles->iconSize())
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_RGB32);
+        std::set<QRgb> seen;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) seen.insert(image.pixel(x, y));
+        return seen;
+    };
+    for (int row = 0; row < W().ListaTiles->count(); ++row) {
+        SCOPED_TRACE(row);
+        ASSERT_FALSE(W().ListaTiles->item(row)->icon().isNull());
+        EXPECT_GT(colours(row).size(), 1u) << "a picture, not a blank box";
+    }
+    const int floor = 1; // the first tile: a floor, white where the inks apply
+    ASSERT_EQ(Tiles.ListaTiles[floor], "floor_stone");
+    EXPECT_TRUE(colours(floor).count(OricPalette[7]));
+    CreateRoomAt(0);
+    W().RoomColorCtrl->setCurrentIndex(1);
+    W().RoomColorCtrl->activated(1); // red on even lines
+    W().RoomSizeCtrl->setCurrentIndex(6);
+    W().RoomSizeCtrl->activated(6); // cyan on odd lines
+    EXPECT_TRUE(colours(floor).count(OricPalette[1])) << "its white dots lie on even rows";
+    EXPECT_FALSE(colours(floor).count(OricPalette[7]));
+    bool odd = false;
+    for (int row = 1; row < W().ListaTiles->count(); ++row) odd = odd || colours(row).count(OricPalette[6]);
+    EXPECT_TRUE(odd) << "white on odd rows takes the odd-line ink";
+    SelectRoom(1); // a room that does not exist: white again
+    EXPECT_TRUE(colours(floor).count(OricPalette[7]));
+    EXPECT_EQ(W().ListNPCs->iconSize(), W().ListaTiles->iconSize())
+        << "the Chars page shows its entries alike";
+}
+
+// ---- Zoom
+
+TEST(RoomPointerTest, EveryCellCentreMapsBackToItsCellAtEveryScale) {
+    for (int scale = 1; scale <= MaxViewScale; ++scale)
+        for (int x = 0; x < RoomSide; ++x)
+            for (int y = 0; y < RoomSide; ++y) {
+                const PointerCell cell =
+                    PointerToCell(scale * (120 + 12 * (x - y)), scale * (44 + 6 * (x + y)), scale);
+                EXPECT_EQ(cell.X, x) << scale;
+                EXPECT_EQ(cell.Y, y) << scale;
+            }
+    // Rounding to the nearest frame pixel, halves to the even one, as at the start scale.
+    struct Case {
+        int value, divisor, rounded;
+    };
+    for (const Case& c : std::vector<Case>{{5, 2, 2},
+                                           {7, 2, 4},
+                                           {-1, 2, 0},
+                                           {-3, 2, -2},
+                                           {4, 3, 1},
+                                           {5, 3, 2},
+                                           {6, 4, 2},
+                                           {10, 4, 2},
+                                           {14, 4, 4},
+                                           {-5, 3, -2}})
+        EXPECT_EQ(DivideRoundingToEven(c.value, c.divisor), c.rounded) << c.value << "/" << c.divisor;
+}
+
+TEST_F(Form1Test, TheRoomViewZoomsInWholeStepsAndClicksLandOnTheirCellAtEveryScale) {
+    CreateRoomAt(0);
+    EXPECT_EQ(W().RoomPic->Scale(), 2);
+    PressKey(window_.get(), Qt::Key_Minus, Qt::ControlModifier);
+    for (int scale = 1; scale <= 4; ++scale) {
+        SCOPED_TRACE(scale);
+        ASSERT_EQ(W().RoomPic->Scale(), scale);
+        EXPECT_EQ(W().RoomPic->size(), QSize(240, 200) * scale);
+        EXPECT_EQ(W().ImgTileSel->size(), QSize(24, 12) * scale);
+        ChooseTile(scale);
+        for (int x = 0; x < RoomSide; ++x)
+            for (int y = 0; y < RoomSide; ++y) {
+                const QPoint centre(scale * (120 + 12 * (x - y)), scale * (44 + 6 * (x + y)));
+                SendMouseMove(W().RoomPic, centre);
+                ClickRoom(centre);
+                ASSERT_EQ(Cell(x, y), scale) << x << "," << y;
+            }
+        W().LayerScroll->setValue(1);
+        SendMouseMove(W().RoomPic, {scale * 120, scale * 44}); // cell (0,0)
+        SendMouseMove(W().RoomPic, {scale * 132, scale * 50}); // cell (1,0): the markers move
+        const MarkPosition mark = CellMarkPosition(1, 0);
+        EXPECT_EQ(W().ImgTileShadow->pos(), QPoint(mark.X, mark.Y) * scale);
+        EXPECT_EQ(W().ImgTileSel->pos(), QPoint(mark.X, mark.Y - 8) * scale);
+        W().LayerScroll->setValue(0);
+        PressKey(window_.get(), Qt::Key_Plus, Qt::ControlModifier);
+    }
+    // Ctrl+wheel over the room steps too; Ctrl+0 fits the view to the window again.
+    QWheelEvent wheel(QPointF(10, 10), QPointF(W().RoomPic->mapToGlobal(QPoint(10, 10))), QPoint(),
+                      QPoint(0, -120), Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(W().RoomPic, &wheel);
+    EXPECT_EQ(W().RoomPic->Scale(), 4);
+    PressKey(window_.get(), Qt::Key_0, Qt::ControlModifier);
+    EXPECT_EQ(W().RoomPic->Scale(), 2);
+    // The view grows with the window.
+    W().resize(1600, 1000);
+    QApplication::processEvents();
+    EXPECT_GE(W().RoomPic->Scale(), 3);
+    EXPECT_TRUE(W().RoomArea->viewport()->rect().contains(W().RoomPic->geometry()))
+        << "no scrolling when fitted";
+}
+
+// ---- Shortcuts, recent worlds, dropped files
+
+TEST_F(Form1Test, CtrlOLoadsAndCtrlShiftSSavesAsExceptOverTheFloorWhereCtrlSIsTheCellsFlag) {
+    dialogs_.Choices = {std::nullopt};
+    PressKey(window_.get(), Qt::Key_O, Qt::ControlModifier);
+    ASSERT_EQ(dialogs_.Requests.size(), 1u);
+    EXPECT_EQ(dialogs_.Requests[0].Title, "Load World");
+    CreateRoomAt(0);
+    SendMouseMove(W().RoomPic, CellPoint(4, 4));
+    PressKey(W().RoomPic, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(Cell(4, 4), InvisibleWall) << "Ctrl+S with any other modifiers toggles special over the floor";
+    EXPECT_EQ(dialogs_.Requests.size(), 1u);
+    SendMouseMove(W().RoomPic, {2, 2});
+    dialogs_.Choices = {std::nullopt};
+    PressKey(W().RoomPic, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(dialogs_.Requests.size(), 2u);
+    EXPECT_EQ(dialogs_.Requests[1].Title, "Save World As");
+}
+
+TEST_F(Form1Test, RecentWorldsAreRememberedAndLoadedAgain) {
+    const std::string castle = work_.File("castle.txt");
+    fs::copy_file(program_.File("examples/castle.txt"), castle);
+    const std::string other = work_.File("other.txt");
+    WriteTextFile(other, "KAV 1.0\r\nROOM 9,7,7\r\nEND\r\n");
+    W().LoadWorldFile(castle);
+    W().LoadWorldFile(other);
+    ASSERT_GE(RecentWorlds().size(), 2);
+    EXPECT_EQ(RecentWorlds()[0].toStdString(), other);
+    EXPECT_EQ(RecentWorlds()[1].toStdString(), castle);
+
+    Restart();
+    ASSERT_TRUE(W().RecentWorldsBtn->isEnabled());
+    QList<QAction*> entries = W().RecentWorldsMenu->actions();
+    ASSERT_GE(entries.size(), 2);
+    EXPECT_TRUE(entries[1]->text().startsWith("castle.txt"));
+    entries[1]->trigger();
+    EXPECT_EQ(Editor.Worldfilename, castle);
+    EXPECT_EQ(RecentWorlds()[0].toStdString(), castle) << "the last loaded comes first";
+
+    // An entry whose file has gone is dropped from the list when chosen.
+    fs::remove(other);
+    W().RecentWorldsMenu->aboutToShow();
+    for (QAction* entry : W().RecentWorldsMenu->actions())
+        if (entry->data().toString().toStdString() == other) entry->trigger();
+    EXPECT_EQ(Editor.Worldfilename, castle);
+    EXPECT_FALSE(RecentWorlds().contains(QString::fromStdString(other)));
+}
+
+TEST_F(Form1Test, AWorldFileDroppedOnTheWindowLoadsOfferingASaveFirst) {
+    CreateRoomAt(0);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(program_.File("examples/castle.txt")))});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window_.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    prompts_.Answers = {Answer::Cancel};
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window_.get(), &drop);
+    EXPECT_TRUE(prompts_.Questions.empty()) << "nothing is asked while the drop is going on";
+    QApplication::processEvents();
+    ASSERT_EQ(prompts_.Questions.size(), 1u);
+    EXPECT_EQ(prompts_.Questions[0].Text, "World has been modified. Save before loading another?");
+    EXPECT_TRUE(Editor.Worldfilename.empty()) << "cancelled";
+    prompts_.Answers = {Answer::No};
+    QDragEnterEvent enterAgain(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window_.get(), &enterAgain);
+    QDropEvent again(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window_.get(), &again);
+    QApplication::processEvents();
+    EXPECT_EQ(prompts_.Questions.size(), 2u);
+    EXPECT_EQ(Editor.Worldfilename, program_.File("examples/castle.txt"));
+    EXPECT_EQ(Rooms[0].Name, "Entrance Hall");
+    // Two files at once, or something that is not a file, is not taken.
+    QMimeData two;
+    two.setUrls({QUrl::fromLocalFile("/a.txt"), QUrl::fromLocalFile("/b.txt")});
+    QDragEnterEvent enterTwo(QPoint(5, 5), Qt::CopyAction, &two, Qt::LeftButton, Qt::NoModifier);
+    enterTwo.ignore();
+    QApplication::sendEvent(window_.get(), &enterTwo);
+    EXPECT_FALSE(enterTwo.isAccepted());
+}
+
+// ---- Room names and edits that must not be lost or made up
+
+TEST_F(Form1Test, RoomNamesChangedAnyWayMarkTheWorldAndStayOnOneLine) {
+    CreateRoomAt(0);
+    W().RoomNameText->setFocus();
+    SetModifiedFalse();
+    PressKey(W().RoomNameText, Qt::Key_Left);
+    PressKey(W().RoomNameText, Qt::Key_End);
+    EXPECT_FALSE(Editor.Modified) << "keys that only move the cursor change nothing";
+    W().RoomNameText->selectAll();
+    QApplication::clipboard()->setText(QStringLiteral("Great\r\nHall\x1B[1m\u0100"));
+    PressKey(W().RoomNameText, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Rooms[0].Name, "Great  Hall [1m?");
+    EXPECT_TRUE(Editor.Modified) << "a pasted name is a change";
+    const std::string path = work_.File("names.txt");
+    dialogs_.Choices = {path};
+    W().SaveAsBtn->click();
+    EXPECT_EQ(ReadWholeTextFile(path + ".lab"), "0 Great  Hall [1m?\r\n");
+    // A name dropped into the box is a change too.
+    SetModifiedFalse();
+    W().RoomNameText->selectAll();
+    QMimeData text;
+    text.setText(QStringLiteral("Crypt\tB"));
+    const QPoint inside = W().RoomNameText->rect().center();
+    QDragEnterEvent enter(inside, Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(W().RoomNameText, &enter);
+    QDragMoveEvent move(inside, Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(W().RoomNameText, &move);
+    QDropEvent drop(QPointF(inside), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(W().RoomNameText, &drop);
+    EXPECT_NE(Rooms[0].Name.find("Crypt B"), std::string::npos) << Rooms[0].Name;
+    EXPECT_TRUE(Editor.Modified);
+}
+
+TEST_F(Form1Test, CtrlMAndCtrlSInARoomThatDoesNotExistEditAndMarkNothing) {
+    CreateRoomAt(17);
+    PlaceTile(2, 2, 2);
+    W().RoomPic->setFocus();
+    SendMouseMove(W().RoomPic, CellPoint(2, 2)); // the pointer position stays when the room changes
+    PressKey(W().RoomPic, Qt::Key_Right);
+    ASSERT_EQ(Editor.CurrentRoom, 18);
+    ASSERT_FALSE(Rooms[18].Used);
+    SetModifiedFalse();
+    const int steps = W().History->count();
+    const RoomCells before = EditCells;
+    PressKey(W().RoomPic, Qt::Key_M, Qt::ControlModifier);
+    PressKey(W().RoomPic, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(EditCells, before);
+    EXPECT_FALSE(Editor.Modified);
+    EXPECT_EQ(W().History->count(), steps);
+    PressKey(W().RoomPic, Qt::Key_Left);
+    EXPECT_EQ(Cell(2, 2), 2) << "room 17 is as it was";
+}
+
+// Room names that could not be read at load are kept: that label file is not written over with blanks.
+TEST_F(Form1Test, AWorldWhoseNamesCouldNotBeReadIsNotSavedOverThem) {
+    const std::string world = work_.File("w.txt");
+    WriteTextFile(world, "KAV 1.0\r\nROOM 2,7,7\r\nEND\r\n");
+    ASSERT_EQ(::mkfifo((world + ".lab").c_str(), 0644), 0);
+    W().LoadWorldFile(world);
+    ASSERT_EQ(prompts_.Messages.size(), 1u);
+    EXPECT_NE(prompts_.Messages[0].find("could not be read"), std::string::npos);
+    EXPECT_TRUE(Rooms[2].Used);
+    SelectRoom(2);
+    PlaceTile(3, 1, 1);
+    W().SaveWorldBtn->click();
+    EXPECT_EQ(prompts_.Messages.size(), 2u);
+    EXPECT_TRUE(Editor.Modified);
+    EXPECT_EQ(ReadWholeTextFile(world), "KAV 1.0\r\nROOM 2,7,7\r\nEND\r\n");
+    EXPECT_TRUE(fs::is_fifo(world + ".lab"));
+    const std::string elsewhere = work_.File("copy.txt");
+    dialogs_.Choices = {elsewhere};
+    W().SaveAsBtn->click();
+    EXPECT_FALSE(Editor.Modified);
+    EXPECT_EQ(ReadWholeTextFile(elsewhere + ".lab"), "2 \r\n") << "the room has no name here";
+}
+
+// Qt's notice that XDG_RUNTIME_DIR is not set stays out of the terminal; every other message gets through.
+TEST(QtMessagesTest, TheRuntimeFolderNoticeIsKeptQuiet) {
+    static std::vector<QString> shown;
+    shown.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { shown.push_back(text); });
+    QuietQtRuntimeFolderNotice();
+    qWarning("QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to '/tmp/runtime-someone'");
+    qWarning("QPainter::begin: Paint device returned engine == 0");
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(shown, std::vector<QString>{"QPainter::begin: Paint device returned engine == 0"});
+}
+
 // ---- History
 
 struct UndoCase {
@@ -1089,6 +1498,9 @@ TEST_F(Form1Test, UndoReturnsToTheRoomOfTheChangeAndBackToTheSavedState) {
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS(); // listing needs no display
+    // The recent worlds go to a settings store of the tests' own, never the user's.
+    const TempFolder settings;
+    ::setenv("XDG_CONFIG_HOME", settings.Path().c_str(), 1);
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }
