@@ -126,6 +126,8 @@ ServiceResult ServiceRequests() {
     }
     if (requests & ReqMenu) {
         ClearRequest(ReqMenu);
+        // The menu may have mounted or ejected a tape or a disk.
+        UpdateWindowTitle();
         return ServiceResult::Continue;
     }
     if (requests & ReqQuit) ShutDown();
