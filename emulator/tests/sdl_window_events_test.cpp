@@ -12,6 +12,10 @@
 #include "host/display.h"
 #include "host/sdl_controllers.h"
 #include "host/sdl_display.h"
+#include "media/disk_image.h"
+#include "media/play.h"
+#include "media/tape.h"
+#include "media_test_support.h"
 
 namespace {
 
@@ -70,6 +74,26 @@ TEST_F(SdlWindowTest, TitleAndControllers) {
     DisplayPumpEvents();
     EXPECT_EQ(ControllerHeld, 0);
     EXPECT_EQ(ControllersOpenCount(), 0);
+}
+
+// The title names the tape and the disks mounted, by their file names.
+TEST_F(SdlWindowTest, TitleShowsWhatIsMounted) {
+    media_test::TempDir dir;
+    std::string header(256, '\0');
+    header.replace(0, 12, std::string("MFM_DISK\x01\x00\x00\x00", 12));
+    media_test::WriteFile(dir / "game.dsk", header);
+    media_test::WriteFile(dir / "music.tap", "\x16\x16\x16\x24");
+    UpdateWindowTitle();
+    EXPECT_STREQ(SDL_GetWindowTitle(SdlDisplayWindow()), "quorvane");
+    ASSERT_TRUE(OpenDiskImage((dir / "game.dsk").c_str(), 0));
+    ASSERT_TRUE(OpenDiskImage((dir / "game.dsk").c_str(), 2));
+    ASSERT_TRUE(OpenTape((dir / "music.tap").c_str()));
+    UpdateWindowTitle();
+    EXPECT_STREQ(SDL_GetWindowTitle(SdlDisplayWindow()),
+                 "quorvane - tape music.tap - A: game.dsk - C: game.dsk");
+    CloseDiskImage(0);
+    CloseDiskImage(2);
+    CloseTape();
 }
 
 } // namespace
