@@ -15,7 +15,10 @@ ctest --test-dir build-ci --output-on-failure -j "$jobs"
 
 echo "== build (address and undefined-behaviour sanitizers)"
 scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_WERROR=ON -DQV_SANITIZE=ON
+# Leaks kept by system libraries (D-Bus, with DISPLAY set) are suppressed by library; naming a
+# library needs the full stack of each allocation, hence the slow unwinder.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  LSAN_OPTIONS=suppressions=$PWD/scripts/lsan-suppressions.txt:fast_unwind_on_malloc=0:print_suppressions=0 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE slow
 
 echo "== fuzzers (clang, libFuzzer, sanitizers)"

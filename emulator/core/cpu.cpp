@@ -209,8 +209,9 @@ uint32_t CpuStep() {
         goto* dispatch[mem[pos++]];                                                                          \
     } while (0)
 
-// The host timer's signal may raise requests at any moment, so the word is read from memory
-// at every boundary; on x86-64 that is one compare with memory.
+// The quit signals' handler may raise a request at any moment, and devices change the lines
+// inside an instruction, so the word is read from memory at every boundary; on x86-64 that is
+// one compare with memory.
 #if defined(__x86_64__)
 #define IF_REQUESTS_PENDING_GOTO(label)                                                                      \
     asm goto("cmpw $0, %0\n\tjne %l1" : : "m"(PendingRequests) : "cc" : label)

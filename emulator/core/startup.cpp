@@ -26,6 +26,7 @@
 #include "media/settings.h"
 #include "media/snapshot.h"
 #include "media/tape.h"
+#include "media/visible_text.h"
 #include "media/wav_recorder.h"
 
 namespace {
@@ -44,6 +45,10 @@ void ResetDevicesAndProcessor() {
     CpuSetProgramCounter(ReadVector(0xFFFC), TargetRule::UpperArea);
 }
 
+// Set when a snapshot the user asked for could not be written: the run then ends with
+// SnapshotNotWrittenStatus, whichever way it ends.
+bool SnapshotNotWritten;
+
 void SaveSnapshotAndQuit() {
     CpuPushByte(CpuComposeStatus(true));
     CpuPushWord(Cpu.PC);
@@ -51,8 +56,11 @@ void SaveSnapshotAndQuit() {
     ViaSaveState(SnapshotArea + SnapViaState);
     VideoSaveMode(SnapshotArea + SnapHiresMode);
     SchedulerSaveState(SnapshotArea + SnapSchedulerState);
-    SaveSnapshot();
-    ShutDown();
+    if (SaveSnapshot()) ShutDown();
+    // The machine's state would be lost with the process: it goes on instead, as if the key
+    // had not been pressed (SaveSnapshot has said why on the console).
+    Cpu.S = static_cast<uint8_t>(Cpu.S + 3);
+    SnapshotNotWritten = true;
 }
 
 void SaveScreenshot() {
@@ -89,6 +97,9 @@ void RestartFromSnapshot() {
     VideoRestoreMode(SnapshotArea + SnapHiresMode);
     if (RealTimeClockFitted()) ClockToRegisters();
     SchedulerRestoreState(SnapshotArea + SnapSchedulerState);
+    // The sound of the frame under way is timed from the frame event before it, which lies a
+    // whole frame before the next one.
+    FrameStartCycle = SchedulerState.TotalCycles + SchedulerState.FrameCountdown - Settings.CyclesPerFrame;
     SnapshotLoadProcessor(&Cpu.A, &Cpu.X, &Cpu.Y, &Cpu.S);
     const uint16_t pc = CpuPullWord();
     CpuUnpackStatus(CpuPullByte());
@@ -123,6 +134,7 @@ ServiceResult ServiceRequests() {
     if (requests & ReqSnapshotQuit) {
         ClearRequest(ReqSnapshotQuit);
         SaveSnapshotAndQuit();
+        return ServiceResult::Continue;
     }
     if (requests & ReqMenu) {
         ClearRequest(ReqMenu);
@@ -144,7 +156,7 @@ void ShutDown() {
     SoundClose();
     CloseTapeFiles();
     std::fflush(stdout);
-    std::exit(0);
+    std::exit(SnapshotNotWritten ? SnapshotNotWrittenStatus : 0);
 }
 
 void RunQuorvane(int argc, char** argv, char** envp) {
@@ -172,7 +184,7 @@ void RunQuorvane(int argc, char** argv, char** envp) {
 
     VideoInit();
     if (!DisplayOpen(DisplaySettings, error, sizeof error)) {
-        std::printf("%s\n", error);
+        std::printf("%s\n", Visible(error).Text);
         std::exit(1);
     }
     SoundOpen(!HostOptions.Headless);

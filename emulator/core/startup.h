@@ -12,4 +12,9 @@
 void ColdReset();
 void RestartFromSnapshot();
 
+// The exit status of a run in which a snapshot asked for (F9) could not be written; the
+// machine went on running after it.
+inline constexpr int SnapshotNotWrittenStatus = 2;
+
+// Exits with status 0, or SnapshotNotWrittenStatus.
 [[noreturn]] void ShutDown();

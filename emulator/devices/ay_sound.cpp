@@ -9,7 +9,8 @@
 
 #include "core/scheduler.h"
 #include "devices/via.h"
-#include "host/sdl_audio.h"
+#include "host/sound_output.h"
+#include "media/visible_text.h"
 #include "media/wav_recorder.h"
 
 uint8_t SelectedRegister;
@@ -50,12 +51,28 @@ static inline uint8_t Mask(bool bit) {
     return bit ? 0xFF : 0x00;
 }
 
+// A write that finds the frame's queue full is not lost: the last such value of each register
+// is kept and applied after the frame's queued writes, ready for the next frame's first
+// sample, so the generator always comes back to what the registers read. Only its timing
+// within the frame is lost.
+namespace {
+struct OverflowWrites {
+    uint8_t Value[16];
+    uint16_t Registers; // bit r: Value[r] waits
+};
+} // namespace
+static OverflowWrites Overflow;      // made while the current frame's queue was full
+static OverflowWrites CarriedWrites; // of the frame synthesised last, applied before the next one
+
 static void QueueWrite(uint8_t value) {
     const uint8_t reg = SelectedRegister;
     AyRegisters[reg] = value & RegisterMask[reg];
     if (!SoundOn) return;
-    // Past the capacity, further writes of the frame are dropped.
-    if (AyWriteCount >= AyWriteQueueCapacity) return;
+    if (AyWriteCount >= AyWriteQueueCapacity) {
+        Overflow.Value[reg] = value;
+        Overflow.Registers = static_cast<uint16_t>(Overflow.Registers | (1u << reg));
+        return;
+    }
     AyWriteQueue[AyWriteCount++] = {reg, value, CurrentCycle()};
 }
 
@@ -191,7 +208,16 @@ static uint8_t ComputeSample() {
     return static_cast<uint8_t>(sum / 4);
 }
 
+static void ApplyCarriedWrites() {
+    for (uint8_t reg = 0; reg < 16; ++reg) {
+        if (CarriedWrites.Registers & (1u << reg)) ApplyWrite(reg, CarriedWrites.Value[reg]);
+    }
+    CarriedWrites.Registers = 0;
+}
+
 void SoundSynthesiseFrame() {
+    // As if applied at the end of the last frame: no sample lies between the two.
+    ApplyCarriedWrites();
     // Write times are compared as offsets from the frame start, so the wrap of the cycle count
     // changes nothing. The end marker has the largest offset there is and is never reached.
     AyWriteQueue[AyWriteCount] = {0, 0, FrameStartCycle - 1};
@@ -210,6 +236,8 @@ void SoundSynthesiseFrame() {
     for (const AyWriteRecord* end = AyWriteQueue + AyWriteCount; next < end; ++next) {
         ApplyWrite(next->Register, next->Value);
     }
+    CarriedWrites = Overflow;
+    Overflow.Registers = 0;
     FrameStartCycle = SchedulerState.TotalCycles;
     AyWriteCount = 0;
 }
@@ -230,11 +258,15 @@ void SoundWriteFrame() {
 
 bool SoundOpen(bool openAudioDevice) {
     if (openAudioDevice) {
-        if (SdlAudioOpen()) {
-            SoundDeviceWrite = SdlAudioQueue;
+        char error[256];
+        if (SoundOutputOpen(SdlSoundOutput, error, sizeof error)) {
+            SoundDeviceWrite = SoundOutputQueue;
         } else {
-            // The emulation runs on silently. Flushed now: standard output is redirected later.
-            std::printf("Can't open /dev/dsp\n");
+            // The emulation runs on silently; said once, whatever asks for the device again.
+            // Flushed now: standard output is redirected later.
+            static bool told = false;
+            if (!told) std::printf("Can't open the sound device: %s\n", Visible(error).Text);
+            told = true;
             std::fflush(stdout);
         }
     }
@@ -243,10 +275,15 @@ bool SoundOpen(bool openAudioDevice) {
 }
 
 void SoundClose() {
-    SdlAudioClose();
+    SoundOutputClose();
     SoundDeviceWrite = nullptr;
     WavClose();
     SoundOn = false;
+}
+
+void SoundWriteStream(const uint8_t* samples, uint32_t count, uint32_t rate) {
+    if (SoundDeviceWrite == nullptr || SoundMuted) return;
+    ResampleStream(samples, count, rate, SoundDeviceWrite);
 }
 
 void AyReset() {
@@ -262,7 +299,7 @@ void SoundToggle() {
     if (SoundDeviceWrite == nullptr) return;
     SoundMuted = !SoundMuted;
     // Muting silences at once: what is already queued is dropped.
-    if (SoundMuted) SdlAudioClear();
+    if (SoundMuted) SoundOutputClear();
 }
 
 bool SoundAudible() {

@@ -11,7 +11,8 @@ inline constexpr int SampleRate = 25600;
 inline constexpr uint32_t CyclesPerSample = 39;
 inline constexpr uint32_t FirstSamplePosition = 19;
 
-// The last slot holds the end marker, so 4999 writes fit in one frame; later ones are dropped.
+// The last slot holds the end marker, so 4999 writes fit in one frame; a later write takes
+// effect from the next frame's first sample (the last value of each register).
 inline constexpr int AyWriteQueueSize = 5000;
 inline constexpr int AyWriteQueueCapacity = AyWriteQueueSize - 1;
 
@@ -62,7 +63,8 @@ struct AyGeneratorRecord {
 };
 extern AyGeneratorRecord AyGenerator;
 
-// Where SoundWriteFrame sends a frame that is not silent; null while no audio device is open.
+// Where SoundWriteFrame sends a frame that is not silent, and SoundWriteStream its resampled
+// stream; SoundOutputQueue (host/sound_output.h) while an audio device is open, else null.
 using SoundDeviceWriter = void (*)(const uint8_t* samples, uint32_t count);
 extern SoundDeviceWriter SoundDeviceWrite;
 
@@ -80,6 +82,11 @@ void SoundClose();
 void AyReset();
 void SoundSynthesiseFrame();
 void SoundWriteFrame();
+// Another stream for the audio device, of `rate` unsigned 8-bit samples a second (the tape's
+// signal played from the menu: 96 samples every 20 ms at 4800 a second), resampled to the
+// device's 25600; muted with the chip. It plays while the machine stands, so it takes turns
+// with the chip's frames instead of being mixed into them.
+void SoundWriteStream(const uint8_t* samples, uint32_t count, uint32_t rate);
 // F2 and the menu's sound item: mutes and unmutes the audio device.
 void SoundToggle();
 // What the menu shows as the sound switch: an audio device is open and not muted.

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "core/machine.h"
 #include "devices/telestrat_clock.h"
 #include "devices/video.h"
 #include "host/display.h"
@@ -17,8 +18,6 @@ static int64_t NextTick;
 // Whether the picture has been shown since the last tick; a host too slow to finish a
 // steady picture between two ticks still gets one shown at every tick.
 static bool PresentedSinceTick;
-static struct sigaction SavedInterruptAction;
-static bool InterruptActionSaved;
 
 static int64_t MonotonicNow() {
     timespec now;
@@ -26,21 +25,33 @@ static int64_t MonotonicNow() {
     return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-static void IgnoreHandler(int) {}
+// Ctrl-C and a plain kill end the run as F10 does, through the quit request: the recording is
+// finished, the window closed, the exit status F10's. The handler stays for one signal only,
+// so a second one ends a machine that does not get to the request at once.
+static constexpr int QuitSignals[] = {SIGINT, SIGTERM};
+static struct sigaction SavedQuitActions[2];
+static bool QuitActionsSaved[2];
+
+static void QuitHandler(int) {
+    RaiseRequest(ReqQuit);
+}
 
 void TimingStart() {
     NextTick = MonotonicNow() + HostTickNanoseconds;
     PresentedSinceTick = false;
-    // Ctrl-C does not end the emulation; F10 and closing the window do.
-    struct sigaction ignore = {};
-    ignore.sa_handler = IgnoreHandler;
-    sigemptyset(&ignore.sa_mask);
-    InterruptActionSaved = sigaction(SIGINT, &ignore, &SavedInterruptAction) == 0;
+    struct sigaction quit = {};
+    quit.sa_handler = QuitHandler;
+    quit.sa_flags = SA_RESETHAND;
+    sigemptyset(&quit.sa_mask);
+    for (int i = 0; i < 2; ++i)
+        QuitActionsSaved[i] = sigaction(QuitSignals[i], &quit, &SavedQuitActions[i]) == 0;
 }
 
 void TimingStop() {
-    if (InterruptActionSaved) sigaction(SIGINT, &SavedInterruptAction, nullptr);
-    InterruptActionSaved = false;
+    for (int i = 0; i < 2; ++i) {
+        if (QuitActionsSaved[i]) sigaction(QuitSignals[i], &SavedQuitActions[i], nullptr);
+        QuitActionsSaved[i] = false;
+    }
 }
 
 static void DoTick(int64_t now) {

@@ -1,6 +1,7 @@
 // The 20 ms host tick that paces the emulation, taken from the monotonic clock on the main
 // thread; each tick presents the picture when nothing else did, pumps the host's input
-// events into KeyEvent, sets HostTick and advances the real-time clock.
+// events into KeyEvent, sets HostTick and advances the real-time clock. Between TimingStart and
+// TimingStop, SIGINT and SIGTERM raise the quit request (F10).
 #pragma once
 
 #include <cstdint>

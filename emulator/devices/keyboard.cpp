@@ -1,6 +1,7 @@
 // The host keyboard drives the Oric's 8 x 8 key matrix; the function keys steer the emulator.
-// KeyEvent runs in the 20 ms timer signal, between any two host instructions of the emulation:
-// it only makes single-byte stores, one word store for the speed and one atomic OR per request.
+// KeyEvent runs on the emulation's own thread, from the host tick's input pump and from the
+// event script at a frame event. Its stores stay single bytes, one word store for the speed and
+// one atomic OR per request, as the signal handlers' quit request needs for PendingRequests.
 #include "devices/keyboard.h"
 
 #include "core/machine.h"

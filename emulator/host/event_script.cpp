@@ -1,16 +1,21 @@
 #include "host/event_script.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <sstream>
 #include <vector>
 
 #include "core/machine.h"
 #include "devices/keyboard.h"
 #include "host/display.h"
+#include "media/outside_file.h"
 #include "media/tape.h"
+#include "media/visible_text.h"
 
 uint32_t FrameEventCount;
 
@@ -31,8 +36,8 @@ constexpr uint16_t Extended = 0x100;
 constexpr int HoldFrames = 3;
 
 std::vector<ScriptEvent> Events;
-size_t NextEvent;
 std::vector<std::string> Drops; // the files of the "drop" events
+size_t NextEvent;
 
 struct KeyName {
     const char* name;
@@ -79,10 +84,11 @@ bool LookUpKeyName(const std::string& name, uint16_t& code) {
         code = DigitCode(name[0]);
         return true;
     }
-    if (!name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
-            return std::isdigit(static_cast<unsigned char>(c)) != 0;
-        })) {
-        const long v = std::strtol(name.c_str(), nullptr, 10);
+    // A key code is written with a '#' ("#27"), so that "5" stays the digit key.
+    if (name.size() >= 2 && name.size() <= 4 && name[0] == '#' &&
+        std::all_of(name.begin() + 1, name.end(),
+                    [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; })) {
+        const long v = std::strtol(name.c_str() + 1, nullptr, 10);
         if (v < 1 || v > 255) return false;
         code = static_cast<uint16_t>(v);
         return true;
@@ -164,8 +170,16 @@ bool Unescape(const std::string& in, std::string& out) {
     return true;
 }
 
+// Text of the file in a message: in quotes, control characters shown, a long word cut.
+std::string Quoted(const std::string& text) {
+    std::string quoted(1, '"');
+    quoted += Visible(text.c_str()).Text;
+    quoted += '"';
+    return quoted;
+}
+
 // The taps that type text from frame on, after its escapes; false with the reason, and nothing
-// added, when a character has no Oric key.
+// added, when a character has no Oric key. end receives the frame after the last release.
 bool AddTyping(uint32_t frame, const std::string& escaped, std::string& reason, uint32_t* end = nullptr) {
     std::string text;
     if (!Unescape(escaped, text)) {
@@ -176,7 +190,7 @@ bool AddTyping(uint32_t frame, const std::string& escaped, std::string& reason, 
         uint16_t code;
         bool shift;
         if (!CharacterKey(c, code, shift)) {
-            reason = std::string("no Oric key types the character '") + c + "'";
+            reason = "no Oric key types the character " + Quoted(std::string(1, c));
             return false;
         }
     }
@@ -202,7 +216,7 @@ bool ParseLine(const std::string& raw, std::string& reason) {
     if (!std::all_of(frameText.begin(), frameText.end(),
                      [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }) ||
         frameText.size() > 9) {
-        reason = "expected a frame number, found \"" + frameText + "\"";
+        reason = "expected a frame number, found " + Quoted(frameText);
         return false;
     }
     const uint32_t frame = static_cast<uint32_t>(std::strtoul(frameText.c_str(), nullptr, 10));
@@ -241,12 +255,14 @@ bool ParseLine(const std::string& raw, std::string& reason) {
         }
         uint16_t code;
         if (!LookUpKeyName(name, code)) {
-            reason = "unknown key name \"" + name + "\"";
+            reason = "unknown key name " + Quoted(name);
+            if (std::isdigit(static_cast<unsigned char>(name[0])))
+                reason += " (a key code is written #" + name + ")";
             return false;
         }
         if (verb == "tap") {
             if (in >> extra) {
-                reason = "unexpected \"" + extra + "\" after the key name";
+                reason = "unexpected " + Quoted(extra) + " after the key name";
                 return false;
             }
             AddTap(frame, code, false);
@@ -257,7 +273,7 @@ bool ParseLine(const std::string& raw, std::string& reason) {
             return false;
         }
         if (in >> extra) {
-            reason = "unexpected \"" + extra + "\" at the end of the line";
+            reason = "unexpected " + Quoted(extra) + " at the end of the line";
             return false;
         }
         Add(frame, direction == "down" ? Action::KeyDown : Action::KeyUp, code);
@@ -286,11 +302,11 @@ bool ParseLine(const std::string& raw, std::string& reason) {
     else if (verb == "quit")
         request = ReqQuit;
     else {
-        reason = "unknown action \"" + verb + "\"";
+        reason = "unknown action " + Quoted(verb);
         return false;
     }
     if (in >> extra) {
-        reason = "unexpected \"" + extra + "\" at the end of the line";
+        reason = "unexpected " + Quoted(extra) + " at the end of the line";
         return false;
     }
     Add(frame, Action::Request, 0, request);
@@ -317,7 +333,7 @@ bool ParseEventScript(const std::string& text, const char* name, std::string& er
     for (int number = 1; std::getline(in, line); ++number) {
         std::string reason;
         if (!ParseLine(line, reason)) {
-            error = std::string(name) + ":" + std::to_string(number) + ": " + reason;
+            error = std::string(Visible(name).Text) + ":" + std::to_string(number) + ": " + reason;
             Events.clear();
             return false;
         }
@@ -327,14 +343,31 @@ bool ParseEventScript(const std::string& text, const char* name, std::string& er
 }
 
 bool LoadEventScript(const char* path, std::string& error) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        error = std::string(path) + ": cannot be opened";
+    // Only a regular file, and no larger than any script needs: a FIFO never gets a reader,
+    // /dev/zero never fills the memory.
+    OutsideRefusal refusal;
+    const int fd = OpenOutsideFile(path, OutsideAccess::Read, MaxEventScriptSize, &refusal);
+    if (fd < 0) {
+        error = std::string("Events file ") + Visible(path).Text + " " + OutsideRefusalText(refusal);
+        if (refusal == OutsideRefusal::TooLarge)
+            error += " (more than " + std::to_string(MaxEventScriptSize) + " bytes)";
         return false;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    return ParseEventScript(text.str(), path, error);
+    std::string text;
+    char buffer[65536];
+    ssize_t n;
+    while (text.size() <= MaxEventScriptSize && (n = read(fd, buffer, sizeof buffer)) != 0) {
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            close(fd);
+            error =
+                std::string("Events file ") + Visible(path).Text + " cannot be read: " + std::strerror(errno);
+            return false;
+        }
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    close(fd);
+    return ParseEventScript(text, path, error);
 }
 
 bool CheckTypedText(const std::string& text, std::string& error) {

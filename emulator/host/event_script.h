@@ -5,7 +5,11 @@
 #include <cstdint>
 #include <string>
 
-// Reads FILE; on a bad line returns false with "FILE:LINE: reason" in error.
+// A script larger than this is refused (a day of events a frame is far smaller).
+inline constexpr uint64_t MaxEventScriptSize = 4 << 20;
+
+// Reads FILE; on a bad line returns false with "FILE:LINE: reason" in error, and for a file
+// that cannot be read (missing, not a regular file, too large) "Events file FILE not found", ...
 bool LoadEventScript(const char* path, std::string& error);
 
 // Parses a whole script from text (the name is used in messages).

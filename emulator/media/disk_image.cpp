@@ -4,6 +4,9 @@
 
 #include <cstring>
 
+#include "media/outside_file.h"
+#include "media/visible_text.h"
+
 DriveSlotRecord DriveSlots[DriveSlotCount];
 uint8_t TrackBuffer[RawTrackSize];
 int CurrentDrive;
@@ -57,17 +60,23 @@ bool OpenImage(const char* name, int drive, bool readOnly) {
     DriveSlotRecord& slot = DriveSlots[drive];
     // The name is kept whole so the image can be reopened by it; a longer one cannot be.
     if (std::strlen(name) >= DiskNameSize) return false;
-    FILE* file = readOnly ? nullptr : std::fopen(name, "r+b");
-    if (!file) {
-        file = std::fopen(name, "rb");
-        if (!file) return false;
+    // Only a regular file is a disk image: a FIFO, a folder or a device is refused at once.
+    OutsideRefusal refusal = OutsideRefusal::NoPermission;
+    FILE* file = readOnly ? nullptr : OpenOutsideStream(name, OutsideAccess::ReadWrite, 0, &refusal);
+    if (!file && refusal != OutsideRefusal::NotFound && refusal != OutsideRefusal::NotRegular) {
+        file = OpenOutsideStream(name, OutsideAccess::Read, 0, &refusal);
         readOnly = true;
+    }
+    if (!file) {
+        if (refusal == OutsideRefusal::NotRegular)
+            std::printf("%s is not a disk image\n", Visible(name).Text);
+        return false;
     }
     uint8_t header[DiskHeaderWritten];
     const size_t got = std::fread(header, 1, sizeof header, file);
     // An image cut inside its counts has no layout to go by: it is no disk image either.
     if (got < sizeof header || std::memcmp(header, Signature, sizeof Signature) != 0) {
-        std::printf("%s is not a disk image\n", name);
+        std::printf("%s is not a disk image\n", Visible(name).Text);
         std::fclose(file);
         return false;
     }

@@ -2,13 +2,14 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "media/disk_image.h"
+#include "media/outside_file.h"
 #include "media/snapshot.h"
+#include "media/visible_text.h"
 
 namespace {
 
@@ -73,26 +74,21 @@ MediaKind RecogniseMedia(const uint8_t* head, size_t headSize, uint64_t fileSize
 }
 
 bool RecogniseMediaFile(const char* path, MediaKind& kind, std::string& error) {
-    struct stat info;
-    if (stat(path, &info) != 0) {
-        error = std::string(path) + ": cannot be read (" + std::strerror(errno) + ")";
-        return false;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        error = std::string(path) + ": cannot be read (not a file)";
-        return false;
-    }
-    FILE* file = std::fopen(path, "rb");
+    // A FIFO or a device is refused before anything is read, so a drop never waits for ever.
+    OutsideRefusal refusal;
+    FILE* file = OpenOutsideStream(path, OutsideAccess::Read, 0, &refusal);
     if (!file) {
-        error = std::string(path) + ": cannot be read (" + std::strerror(errno) + ")";
+        error = std::string(Visible(path).Text) + " " + OutsideRefusalText(refusal);
         return false;
     }
+    struct stat info;
     std::vector<uint8_t> head(RecognitionHeadSize);
+    const bool sized = fstat(fileno(file), &info) == 0;
     const size_t got = std::fread(head.data(), 1, head.size(), file);
-    const bool failed = std::ferror(file) != 0;
+    const bool failed = !sized || std::ferror(file) != 0;
     std::fclose(file);
     if (failed) {
-        error = std::string(path) + ": cannot be read (read error)";
+        error = std::string(Visible(path).Text) + " cannot be read";
         return false;
     }
     kind = RecogniseMedia(head.data(), got, static_cast<uint64_t>(info.st_size));
@@ -101,10 +97,10 @@ bool RecogniseMediaFile(const char* path, MediaKind& kind, std::string& error) {
 
 std::string NotPlayableMessage(const char* path, MediaKind kind) {
     if (kind == MediaKind::Firmware)
-        return std::string(path) +
+        return std::string(Visible(path).Text) +
                ": a ROM image; quorvane.ini names the firmware (AtmosRom=, Oric1Rom=, MicrodiscEprom=, "
                "JasminEprom=, Bank1= to Bank7=)";
-    return std::string(path) + ": not a tape, an MFM_DISK image or a snapshot";
+    return std::string(Visible(path).Text) + ": not a tape, an MFM_DISK image or a snapshot";
 }
 
 namespace {

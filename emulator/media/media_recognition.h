@@ -22,8 +22,8 @@ inline constexpr size_t RecognitionHeadSize = 16384;
 // head holds the first min(fileSize, RecognitionHeadSize) bytes of the file.
 MediaKind RecogniseMedia(const uint8_t* head, size_t headSize, uint64_t fileSize);
 
-// Reads the start of the file. False, with "NAME: cannot be read (reason)" in error, when it
-// cannot be opened or read, or is a folder.
+// Reads the start of the file. False, with "NAME not found", "NAME is not a regular file" and
+// the like in error, when it cannot be opened or read.
 bool RecogniseMediaFile(const char* path, MediaKind& kind, std::string& error);
 
 // The one line for a file that is none of the kinds quorvane plays.

@@ -18,6 +18,7 @@
 #include "media/snapshot.h"
 #include "media/tape.h"
 #include "media/tape_traps.h"
+#include "media/visible_text.h"
 
 namespace {
 
@@ -41,6 +42,11 @@ void Report(const std::string& line) {
     std::fprintf(stderr, "%s\n", line.c_str());
 }
 
+// A name from outside as a message may show it: control characters escaped.
+std::string Shown(const char* name) {
+    return Visible(name).Text;
+}
+
 const char* BaseName(const char* path) {
     const char* slash = std::strrchr(path, '/');
     return slash ? slash + 1 : path;
@@ -54,7 +60,7 @@ bool MountTape(const std::string& path, bool levels, std::string& error) {
     SetTapeSignalMode(levels);
     CloseTapeTrapFiles();
     if (levels ? !OpenTape(path.c_str()) : !UseTapeOption(path.c_str())) {
-        error = path + ": a tape that cannot be opened";
+        error = Shown(path.c_str()) + ": a tape that cannot be opened";
         return false;
     }
     if (!levels) TapeTraps.ReadFile = std::fopen(path.c_str(), "rb");
@@ -126,9 +132,9 @@ const char* EpromFor(DiskSystem system) {
 
 std::string EpromMissingMessage(const char* disk, DiskSystem system) {
     return system == DiskSystem::Jasmin
-               ? std::string(disk) +
+               ? Shown(disk) +
                      ": an FT-DOS disk for the Jasmin; name its EPROM with JasminEprom= in quorvane.ini"
-               : std::string(disk) +
+               : Shown(disk) +
                      ": a disk for the Microdisc; name its EPROM with MicrodiscEprom= in quorvane.ini";
 }
 
@@ -154,7 +160,7 @@ void DropDisk(const char* path) {
     // Closing writes back what drive A owes its image before the new disk replaces it.
     CloseDiskImage(0);
     if (!OpenDiskImage(path, 0)) {
-        Report(std::string(path) + ": cannot be opened as a disk image");
+        Report(Shown(path) + ": cannot be opened as a disk image");
         return;
     }
     // The dropped disk is in drive A, so drive A is there for the controller.
@@ -191,7 +197,7 @@ void DropTape(const char* path, bool levels) {
 void DropSnapshot(const char* path) {
     const char* problem = nullptr;
     if (!ReadSnapshotFile(path, &problem)) {
-        Report(std::string(path) + ": a snapshot that " + problem);
+        Report(Shown(path) + ": a snapshot that " + problem);
         return;
     }
     RestartFromSnapshot();
@@ -247,19 +253,21 @@ bool NamedBySettings(const char* name) {
 bool TakePlayArgument(const char* name) {
     MediaKind kind{};
     std::string error;
-    if (!RecogniseMediaFile(name, kind, error)) ArgumentRefused(error);
+    // A name that is not a readable file is the drive slots' business, as it always was: they
+    // say what is missing.
+    if (!RecogniseMediaFile(name, kind, error)) return false;
     switch (kind) {
     case MediaKind::Disk: return false;
     case MediaKind::Tape:
     case MediaKind::LevelTape:
         if (!Play.Tape.empty())
-            ArgumentRefused(std::string(name) + ": one tape at a time (" + Play.Tape + " is given)");
+            ArgumentRefused(Shown(name) + ": one tape at a time (" + Shown(Play.Tape.c_str()) + " is given)");
         Play.Tape = name;
         Play.TapeIsLevels = kind == MediaKind::LevelTape;
         return true;
     case MediaKind::Snapshot:
         if (HostOptions.SnapshotFile)
-            ArgumentRefused(std::string(name) + ": one snapshot at a time (" + HostOptions.SnapshotFile +
+            ArgumentRefused(Shown(name) + ": one snapshot at a time (" + Shown(HostOptions.SnapshotFile) +
                             " is given)");
         HostOptions.SnapshotFile = name;
         Settings.RestoreFromDump = true;
@@ -292,7 +300,7 @@ bool PreparePlay(char* error, int errorSize) {
     }
     if (!Play.Tape.empty() && HostOptions.TapeFile) {
         std::snprintf(error, static_cast<size_t>(errorSize), "%s: one tape at a time (--tape %s is given)",
-                      Play.Tape.c_str(), HostOptions.TapeFile);
+                      Visible(Play.Tape.c_str()).Text, Visible(HostOptions.TapeFile).Text);
         return false;
     }
     if (!Play.Tape.empty() && !MountTape(Play.Tape, Play.TapeIsLevels, reason)) {

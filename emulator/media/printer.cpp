@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "media/file_guards.h"
 #include "media/settings.h"
+#include "media/visible_text.h"
 
 bool PrinterActive = false;
 FILE* PrinterOutputFile;
@@ -52,8 +54,17 @@ bool OpenPrinterFile(const char* name, bool append) {
 }
 
 void OpenPrinterOutput() {
-    if (!OpenPrinterFile(Settings.PrinterOutput, Settings.PrinterAppend)) {
-        std::printf("Can't open printer output %s\n", Settings.PrinterOutput);
+    // Never one of the program's inputs (a ROM, the settings, a disk image), which opening
+    // for writing could empty.
+    const char* input = nullptr;
+    const char* named = InputNamedBy(Settings.PrinterOutput, &input);
+    if (named || !OpenPrinterFile(Settings.PrinterOutput, Settings.PrinterAppend)) {
+        std::printf("Can't open printer output %s\n", Visible(Settings.PrinterOutput).Text);
+        struct stat st;
+        if (named)
+            std::printf("(it is %s %s)\n", named, Visible(input).Text);
+        else if (stat(Settings.PrinterOutput, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode))
+            std::printf("(it is not a regular file)\n");
         std::printf("(Please check it or modify quorvane.ini)\n");
         std::exit(1);
     }

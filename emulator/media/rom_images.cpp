@@ -1,17 +1,50 @@
 #include "media/rom_images.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/machine.h"
+#include "media/outside_file.h"
 #include "media/settings.h"
+#include "media/visible_text.h"
 
 namespace {
 
 [[noreturn]] void CheckSettingsAndExit() {
     std::printf("(Please check your quorvane.ini file)\n");
     std::exit(1);
+}
+
+// The image file named `name`, or null after "<what> <name> not found" (or why else it is
+// refused) on standard output. Only regular files are opened, without waiting: a FIFO or a
+// device is refused like a missing file.
+FILE* OpenImage(const char* what, const char* name, uint64_t* size) {
+    OutsideRefusal refusal;
+    FILE* file = OpenOutsideStream(name, OutsideAccess::Read, 0, &refusal);
+    if (!file) {
+        std::printf("%s %s %s\n", what, Visible(name).Text, OutsideRefusalText(refusal));
+        return nullptr;
+    }
+    struct stat st;
+    *size = fstat(fileno(file), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+    return file;
+}
+
+// The sizes the chips come in; an image of any of them fills the end of an EPROM or bank slot.
+bool WholeEpromSize(uint64_t size) {
+    return size == 0x800 || size == 0x1000 || size == 0x2000 || size == RomImageSize;
+}
+
+// One line when a file cannot be what its slot holds (a 1000-byte "ROM" is loaded, and makes a
+// screen of stripes); it is loaded all the same.
+void WarnOfSize(const char* what, const char* name, uint64_t size, bool wholeEpromSizes) {
+    if (wholeEpromSizes ? WholeEpromSize(size) : size == RomImageSize) return;
+    std::printf("Warning: %s %s is %llu bytes, expected %s\n", what, Visible(name).Text,
+                static_cast<unsigned long long>(size),
+                wholeEpromSizes ? "2048, 4096, 8192 or 16384" : "16384");
 }
 
 // Reads up to one slot's worth; bytes past 16 KiB are never read.
@@ -34,31 +67,29 @@ void RightAlign(uint8_t* slot, uint32_t n) {
 
 void LoadMainRom(uint8_t* destination) {
     const char* name = Settings.RomType == RomKind::Atmos ? Settings.AtmosRom : Settings.Oric1Rom;
-    FILE* file = std::fopen(name, "rb");
-    if (!file) {
-        std::printf("Rom %s not found\n", name);
-        CheckSettingsAndExit();
-    }
+    uint64_t size;
+    FILE* file = OpenImage("Rom", name, &size);
+    if (!file) CheckSettingsAndExit();
+    WarnOfSize("Rom", name, size, false);
     ReadImage(file, destination);
     std::fclose(file);
 }
 
 void LoadDiskEprom() {
     const char* name = Settings.Jasmin ? Settings.JasminEprom : Settings.MicrodiscEprom;
-    FILE* file = std::fopen(name, "rb");
-    if (!file) {
-        std::printf("Eprom %s not found\n", name);
-        CheckSettingsAndExit();
-    }
+    uint64_t size;
+    FILE* file = OpenImage("Eprom", name, &size);
+    if (!file) CheckSettingsAndExit();
     uint8_t* slot = MemoryImage + EpromSlot;
     const uint32_t n = ReadImage(file, slot);
     std::fclose(file);
     // With nothing read the EPROM would begin at 0x10000, a page the memory map cannot
     // represent; such a file is a configuration mistake, reported like a missing one.
     if (n == 0) {
-        std::printf("Eprom %s is empty\n", name);
+        std::printf("Eprom %s is empty\n", Visible(name).Text);
         CheckSettingsAndExit();
     }
+    WarnOfSize("Eprom", name, size, true);
     RightAlign(slot, n);
     EpromBase = RomThreshold = 0x10000 - n;
 }
@@ -67,13 +98,16 @@ void LoadBanks() {
     for (int bank = 1; bank <= 7; ++bank) {
         const char* name = Settings.Bank[bank];
         if (name[0] == '\0') continue;
-        FILE* file = std::fopen(name, "rb");
+        char what[8];
+        std::snprintf(what, sizeof what, "Bank%d", bank);
+        uint64_t size;
+        FILE* file = OpenImage(what, name, &size);
         if (!file) {
             // Only bank 7 is needed to start; a missing other bank stays RAM.
-            std::printf("Bank%d %s not found\n", bank, name);
             std::printf("(Please check your quorvane.ini file)\n");
             continue;
         }
+        WarnOfSize(what, name, size, true);
         BankIsRom[bank] = true;
         uint8_t* slot = MemoryImage + 0xC000 + static_cast<uint32_t>(bank) * RomImageSize;
         RightAlign(slot, ReadImage(file, slot));

@@ -12,7 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "media/file_guards.h"
 #include "media/settings.h"
+#include "media/visible_text.h"
 
 // The kernel's own termios record, which carries any speed; glibc's has no room for it.
 struct termios2 {
@@ -194,8 +196,13 @@ bool OpenSerialDevice(const char* name) {
 }
 
 void OpenSerialPort() {
-    if (!OpenSerialDevice(Settings.SerialPort)) {
-        std::printf("Can't open communication port %s\n", Settings.SerialPort);
+    // A tty is a serial line; a FIFO or a plain file just carries bytes (see OpenSerialDevice).
+    // A plain file records what is sent, so it is never one of the program's inputs.
+    const char* input = nullptr;
+    const char* named = InputNamedBy(Settings.SerialPort, &input);
+    if (named || !OpenSerialDevice(Settings.SerialPort)) {
+        std::printf("Can't open communication port %s\n", Visible(Settings.SerialPort).Text);
+        if (named) std::printf("(it is %s %s)\n", named, Visible(input).Text);
         std::printf("(Please check it or modify quorvane.ini)\n");
         std::exit(1);
     }

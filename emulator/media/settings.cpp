@@ -1,6 +1,9 @@
 #include "media/settings.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -8,17 +11,40 @@
 #include "core/machine.h"
 #include "host/display.h"
 #include "media/disk_image.h"
+#include "media/file_guards.h"
+#include "media/outside_file.h"
 #include "media/play.h"
 #include "media/printer.h"
 #include "media/rom_images.h"
 #include "media/serial_port.h"
 #include "media/snapshot.h"
 #include "media/tape_traps.h"
+#include "media/visible_text.h"
 
 SettingsRecord Settings;
 HostOptionsRecord HostOptions;
 
 namespace {
+
+void PrintUsageText() {
+    std::fputs("Usage : quorvane [-s speed_index] [-r] [-m] [-q] [-1|-a|-d|-j|-t] [disk_image]...\n\n",
+               stdout);
+    std::fputs("(default speed_index is 100 % : same as genuine oric)\n", stdout);
+    std::fputs("(-r : restart from a dump)\n", stdout);
+    std::fputs("(-m : monochrome VGA)\n", stdout);
+    std::fputs("(-q : cube vga mode (useless on LCD)\n\n", stdout);
+    std::fputs("(-1 : oric1)\n", stdout);
+    std::fputs("(-a : atmos)\n", stdout);
+    std::fputs("(-d : microdisc drive)\n", stdout);
+    std::fputs("(-j : jasmin drive)\n", stdout);
+    std::fputs("(-t : telestrat)\n", stdout);
+    std::fputs("(--headless : no window, no sound device)\n", stdout);
+    std::fputs("(--warp : no pacing, run as fast as the host allows)\n", stdout);
+    std::fputs("(--events file : timed key presses and requests from a file)\n", stdout);
+    std::fputs("(--wav file : record the sound into a wav file)\n", stdout);
+    std::fputs("(--autotype text : typed once the ROM first waits for a key)\n", stdout);
+    std::fputs("(--tape file : the tape mounted at start, and what CLOAD\"\" reads)\n", stdout);
+}
 
 // The slice counter is a signed 32-bit budget, so a frame may hold at most this many cycles.
 constexpr uint64_t MaxCyclesPerFrame = INT32_MAX;
@@ -171,6 +197,21 @@ void TrimLineEnd(char* line) {
     std::exit(1);
 }
 
+// Far more than any settings file holds; /dev/zero or a FIFO never gets as far as a read.
+constexpr uint64_t MaxSettingsFileSize = 1 << 20;
+
+FILE* OpenSettingsFile(const char* name) {
+    OutsideRefusal refusal;
+    FILE* file = OpenOutsideStream(name, OutsideAccess::Read, MaxSettingsFileSize, &refusal);
+    if (file) {
+        std::snprintf(SettingsFilePath, PATH_MAX, "%s", name);
+        return file;
+    }
+    if (refusal == OutsideRefusal::NotFound) SettingsFileNotFound();
+    std::printf("%s %s.\n", Visible(name).Text, OutsideRefusalText(refusal));
+    std::exit(1);
+}
+
 // Reads the argument after an option that needs one beginning with a digit.
 const char* DigitArgument(int argc, const char* const* argv, int& i) {
     if (i + 1 >= argc || !IsDigit(argv[i + 1][0])) PrintUsage();
@@ -211,14 +252,29 @@ void ApplyHostOption(int argc, const char* const* argv, int& i) {
         HostOptions.AutoType = FileArgument(argc, argv, i);
     else if (std::strcmp(option, "--tape") == 0)
         HostOptions.TapeFile = FileArgument(argc, argv, i);
-    else
+    else if (std::strcmp(option, "--help") == 0) {
+        PrintUsageText();
+        std::exit(0);
+    } else {
+        std::printf("Unknown option %s\n", Visible(option).Text);
         PrintUsage();
+    }
 }
 
 void OpenDiskArgument(const char* name) {
     // There are only drives A to D: a fifth image is refused instead of being dropped unseen.
     if (Settings.DriveCount >= DriveSlotCount) {
-        std::printf("No drive left for %s\n", name);
+        std::printf("No drive left for %s\n", Visible(name).Text);
+        PrintUsage();
+    }
+    // A name that is nothing at all is said so before the usage: a mistyped option when it
+    // looks like one, else a disk image that is not there.
+    struct stat st;
+    if (stat(name, &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
+        if (name[0] == '-')
+            std::printf("Unknown option %s\n", Visible(name).Text);
+        else
+            std::printf("Disk image %s not found\n", Visible(name).Text);
         PrintUsage();
     }
     if (!OpenDiskImage(name, Settings.DriveCount)) PrintUsage();
@@ -247,30 +303,13 @@ void ReadSettingsFile(const char* const* environment) {
     char name[PATH_MAX];
     const int length = std::snprintf(name, sizeof name, "%squorvane.ini", Settings.OricDir);
     if (length < 0 || static_cast<size_t>(length) >= sizeof name) SettingsFileNotFound();
-    FILE* file = std::fopen(name, "r");
-    if (!file) SettingsFileNotFound();
+    FILE* file = OpenSettingsFile(name);
     ReadSettingsStream(file);
     std::fclose(file);
 }
 
 void PrintUsage() {
-    std::fputs("Usage : quorvane [-s speed_index] [-r] [-m] [-q] [-1|-a|-d|-j|-t] [disk_image]...\n\n",
-               stdout);
-    std::fputs("(default speed_index is 100 % : same as genuine oric)\n", stdout);
-    std::fputs("(-r : restart from a dump)\n", stdout);
-    std::fputs("(-m : monochrome VGA)\n", stdout);
-    std::fputs("(-q : cube vga mode (useless on LCD)\n\n", stdout);
-    std::fputs("(-1 : oric1)\n", stdout);
-    std::fputs("(-a : atmos)\n", stdout);
-    std::fputs("(-d : microdisc drive)\n", stdout);
-    std::fputs("(-j : jasmin drive)\n", stdout);
-    std::fputs("(-t : telestrat)\n", stdout);
-    std::fputs("(--headless : no window, no sound device)\n", stdout);
-    std::fputs("(--warp : no pacing, run as fast as the host allows)\n", stdout);
-    std::fputs("(--events file : timed key presses and requests from a file)\n", stdout);
-    std::fputs("(--wav file : record the sound into a wav file)\n", stdout);
-    std::fputs("(--autotype text : typed once the ROM first waits for a key)\n", stdout);
-    std::fputs("(--tape file : the tape mounted at start, and what CLOAD\"\" reads)\n", stdout);
+    PrintUsageText();
     std::exit(1);
 }
 

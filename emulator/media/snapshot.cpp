@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/machine.h"
+#include "media/outside_file.h"
 
 uint8_t SnapshotArea[SnapshotAreaSize];
 
@@ -67,27 +68,48 @@ void SnapshotLoadProcessor(uint8_t* a, uint8_t* x, uint8_t* y, uint8_t* s) {
 // The snapshot is always "Dump" in the current folder; the DumpFile setting names nothing,
 // so a configuration written for earlier versions keeps finding its snapshot.
 bool SaveSnapshot() {
+    // A folder, device or FIFO called "Dump" is not ours to replace, nor is a read-only file.
+    OutsideRefusal refusal;
+    if (!MayReplace(SnapshotFileName, &refusal)) {
+        std::fprintf(stderr, "Can't write the dump file %s: it %s\n", SnapshotFileName,
+                     OutsideRefusalText(refusal));
+        return false;
+    }
     // A fresh temporary file of a unique name beside "Dump": nothing planted under a fixed
     // name can be followed or overwritten.
     char temporary[] = "Dump.XXXXXX";
     const int fd = mkstemp(temporary);
+    int error = errno;
     FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
-    if (fd >= 0 && !file) close(fd);
+    if (fd >= 0 && !file) {
+        error = errno;
+        close(fd);
+    }
     bool written = file && WriteAll(file);
-    if (file && std::fclose(file) != 0) written = false;
-    if (written && std::rename(temporary, SnapshotFileName) != 0) written = false;
+    if (file && !written) error = errno;
+    if (file && std::fclose(file) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    if (written && std::rename(temporary, SnapshotFileName) != 0) {
+        written = false;
+        error = errno;
+    }
     if (!written) {
         // Standard output is the listing file by now: the user is told on the console.
-        std::fprintf(stderr, "Can't write the dump file %s: %s\n", SnapshotFileName, std::strerror(errno));
+        std::fprintf(stderr, "Can't write the dump file %s: %s\n", SnapshotFileName, std::strerror(error));
         if (fd >= 0) std::remove(temporary);
     }
     return written;
 }
 
 bool ReadSnapshotFile(const char* name, const char** problem) {
-    FILE* file = std::fopen(name, "rb");
+    // Only the bytes of a snapshot are read, so a larger file costs nothing; a FIFO or a
+    // device is refused before anything is read.
+    OutsideRefusal refusal;
+    FILE* file = OpenOutsideStream(name, OutsideAccess::Read, 0, &refusal);
     if (!file) {
-        *problem = "does not exist";
+        *problem = refusal == OutsideRefusal::NotFound ? "does not exist" : OutsideRefusalText(refusal);
         return false;
     }
     // A cut snapshot would resume a machine made of two different moments; it is refused

@@ -12,8 +12,10 @@
 #include "core/scheduler.h"
 #include "devices/ay_sound.h"
 #include "devices/via.h"
+#include "media/outside_file.h"
 #include "media/tape_files.h"
 #include "media/tape_traps.h"
+#include "media/visible_text.h"
 
 MountedTapeRecord MountedTape;
 bool TapeSignalMode;
@@ -71,10 +73,12 @@ void Reopen(mode_t mode) {
 
 bool OpenTape(const char* name) {
     CloseTape();
-    FILE* file = std::fopen(name, "r+b");
+    // Only a regular file is a tape: a FIFO or a device is refused without waiting.
+    OutsideRefusal refusal;
+    FILE* file = OpenOutsideStream(name, OutsideAccess::ReadWrite, 0, &refusal);
     bool readOnly = false;
-    if (!file) {
-        file = std::fopen(name, "rb");
+    if (!file && refusal != OutsideRefusal::NotFound && refusal != OutsideRefusal::NotRegular) {
+        file = OpenOutsideStream(name, OutsideAccess::Read, 0, &refusal);
         readOnly = true;
     }
     if (!file) return false;
@@ -148,7 +152,7 @@ void SetTapeSignalMode(bool on) {
 
 bool UseTapeOption(const char* name) {
     if (!OpenTape(name)) {
-        std::printf("Cannot open the tape file %s\n", name);
+        std::printf("Cannot open the tape file %s\n", Visible(name).Text);
         return false;
     }
     // Kept as a full path, so that the file selector changing folders does not lose it.

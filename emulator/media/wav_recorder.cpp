@@ -5,6 +5,9 @@
 #include <cstring>
 
 #include "devices/ay_sound.h"
+#include "media/file_guards.h"
+#include "media/outside_file.h"
+#include "media/visible_text.h"
 
 static std::FILE* WavFile;
 static uint32_t WavDataBytes;
@@ -52,7 +55,7 @@ static bool WriteHeader() {
 
 // Ends the recording after a failure; what could be written stays in the file.
 static void StopRecording(const char* why) {
-    std::printf("WAV recording %s stopped: %s\n", WavPath, why);
+    std::printf("WAV recording %s stopped: %s\n", Visible(WavPath).Text, why);
     WriteHeader();
     std::fclose(WavFile);
     WavFile = nullptr;
@@ -61,9 +64,21 @@ static void StopRecording(const char* why) {
 bool WavOpen(const char* path) {
     WavClose();
     std::snprintf(WavPath, sizeof WavPath, "%s", path);
-    WavFile = std::fopen(path, "wb");
+    // Creating the recording empties its file: never one of the program's inputs, never a
+    // FIFO or a device.
+    const char* input = nullptr;
+    if (const char* named = InputNamedBy(path, &input)) {
+        std::printf("Can't create WAV file %s: it is %s %s\n", Visible(path).Text, named,
+                    Visible(input).Text);
+        return false;
+    }
+    OutsideRefusal refusal;
+    WavFile = OpenOutsideStream(path, OutsideAccess::Write, 0, &refusal);
     if (WavFile == nullptr) {
-        std::printf("Can't create WAV file %s\n", path);
+        if (refusal == OutsideRefusal::NotFound || refusal == OutsideRefusal::Failed)
+            std::printf("Can't create WAV file %s\n", Visible(path).Text);
+        else
+            std::printf("Can't create WAV file %s: it %s\n", Visible(path).Text, OutsideRefusalText(refusal));
         return false;
     }
     // Unbuffered: a failed write leaves nothing pending, so the header can still be finished.
@@ -71,7 +86,7 @@ bool WavOpen(const char* path) {
     WavDataBytes = 0;
     FramesSinceHeader = 0;
     if (!WriteHeader() || std::fflush(WavFile) != 0) {
-        std::printf("Can't write WAV file %s\n", path);
+        std::printf("Can't write WAV file %s\n", Visible(path).Text);
         std::fclose(WavFile);
         WavFile = nullptr;
         return false;
@@ -105,6 +120,7 @@ void WavWriteFrame(const uint8_t* samples, uint32_t count) {
 void WavClose() {
     if (WavFile == nullptr) return;
     const bool finished = WriteHeader();
-    if (std::fclose(WavFile) != 0 || !finished) std::printf("Can't finish WAV file %s\n", WavPath);
+    if (std::fclose(WavFile) != 0 || !finished)
+        std::printf("Can't finish WAV file %s\n", Visible(WavPath).Text);
     WavFile = nullptr;
 }

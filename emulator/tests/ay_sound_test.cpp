@@ -150,6 +150,32 @@ TEST_F(AySound, WritesBeyondTheQueueCapacityAreDropped) {
     EXPECT_EQ(AyWriteCount, 1);
 }
 
+// A program silences channel A after flooding the queue: the write that found it full is
+// heard from the next frame on, so the chip plays what its register reads.
+TEST_F(AySound, AWriteThatFindsTheQueueFullStillReachesTheGenerator) {
+    Set(7, 0x3F); // every tone and noise off: the channels give their level steadily
+    Set(8, 15);
+    // Two writes above and these fill the queue; channel B ends at level 5.
+    for (int i = 1; i <= AyWriteQueueCapacity - 2; ++i)
+        Write(static_cast<uint32_t>(i), 9, static_cast<uint8_t>(i & 7));
+    ASSERT_EQ(AyWriteCount, AyWriteQueueCapacity);
+    const int levelB = (AyWriteQueueCapacity - 2) & 7;
+    Write(5000, 8, 0);  // past the capacity
+    Write(5001, 10, 3); // the last value of each register counts
+    Write(5002, 10, 4);
+    const Frame flooded = RunFrame();
+    EXPECT_EQ(flooded[SamplesPerFrame - 1], (Volume[15] + Volume[levelB]) / 4);
+    ViaState.PortAPins = 0xFF;
+    AyBusOperation(LatchAddress, 8);
+    AyBusOperation(ReadRegister, 0);
+    EXPECT_EQ(ViaState.PortAPins, 0);
+    const Frame next = RunFrame();
+    EXPECT_EQ(AyGenerator.Level[0], 0);
+    EXPECT_EQ(AyGenerator.Level[2], 4);
+    EXPECT_EQ(next, Frame(SamplesPerFrame, (Volume[0] + Volume[levelB] + Volume[4]) / 4));
+    EXPECT_EQ(RunFrame(), next) << "applied once, not again";
+}
+
 TEST_F(AySound, ThreeChannelsAtFullAmplitudeGive191) {
     for (uint8_t reg : {8, 9, 10}) Set(reg, 15);
     RunFrame();

@@ -1,6 +1,7 @@
 #include "media/disk_image.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -64,6 +65,7 @@ TEST_F(DiskImageTest, OpenReadsTheHeader) {
 TEST_F(DiskImageTest, RefusedFiles) {
     WriteFile(dir / "text", "MFM_DISC and more bytes than a header holds");
     WriteFile(dir / "cut", "MFM_DISK\x01");
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
     const struct {
         const char* name;
         std::string file;
@@ -72,6 +74,8 @@ TEST_F(DiskImageTest, RefusedFiles) {
         {"wrong signature", dir / "text", dir / "text" + " is not a disk image\n"},
         {"header cut before its counts", dir / "cut", dir / "cut" + " is not a disk image\n"},
         {"a folder", dir.path(), dir.path() + " is not a disk image\n"},
+        {"a FIFO, which would wait for a writer", dir / "fifo", dir / "fifo" + " is not a disk image\n"},
+        {"an endless device", "/dev/zero", "/dev/zero is not a disk image\n"},
         {"missing file", dir / "none", ""},
         {"name longer than a slot holds", std::string(300, 'n'), ""},
     };
@@ -80,7 +84,9 @@ TEST_F(DiskImageTest, RefusedFiles) {
         Image("good.dsk", 1);
         ASSERT_TRUE(OpenDiskImage((dir / "good.dsk").c_str(), 0));
         bool opened = true;
+        alarm(10);
         EXPECT_EQ(CaptureStdout([&] { opened = OpenDiskImage(c.file.c_str(), 0); }), c.output);
+        alarm(0);
         EXPECT_FALSE(opened);
         EXPECT_EQ(DriveSlots[0].File, nullptr);
         EXPECT_STREQ(DriveSlots[0].Name, "");

@@ -1,5 +1,8 @@
 #include "host/event_script.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,6 +11,7 @@
 #include "core/machine.h"
 #include "devices/keyboard.h"
 #include "host/display.h"
+#include "media_test_support.h"
 
 namespace {
 
@@ -59,6 +63,77 @@ TEST(EventScriptParse, BadLinesNameTheirLine) {
     }
 }
 
+// A digit is the digit's key; a key code is written with '#', so codes 1 to 9 can be given too.
+TEST_F(EventScriptTest, KeyCodesAreWrittenWithAHash) {
+    const struct {
+        const char* name;
+        int code; // 0: refused
+    } cases[] = {
+        {"5", 6},  {"0", 11},   {"#5", 5}, {"#1", 1},  {"#27", 27}, {"#255", 255},
+        {"#0", 0}, {"#256", 0}, {"#", 0},  {"#2a", 0}, {"27", 0},   {"#0027", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        next = 1;
+        std::string error;
+        const bool parsed = ParseEventScript(std::string("1 key ") + c.name + " down\n", "e", error);
+        EXPECT_EQ(parsed, c.code != 0) << error;
+        if (!parsed) continue;
+        RunTo(1);
+        for (int k = 1; k < 256; ++k) EXPECT_EQ(KeyStates[k], k == c.code ? 1 : 0) << k;
+    }
+    std::string error;
+    EXPECT_FALSE(ParseEventScript("1 tap 27\n", "e", error));
+    EXPECT_EQ(error, "e:1: unknown key name \"27\" (a key code is written #27)");
+}
+
+// What a script file says goes into the message with its control characters made visible.
+TEST(EventScriptParse, MessagesShowControlCharacters) {
+    std::string error;
+    EXPECT_FALSE(ParseEventScript("1 key \x1b[2J down\n", "e\x1b", error));
+    EXPECT_EQ(error, "e\\x1b:1: unknown key name \"\\x1b[2J\"");
+    EXPECT_FALSE(ParseEventScript("1 \x07"
+                                  "beep\n",
+                                  "e", error));
+    EXPECT_EQ(error, "e:1: unknown action \"\\x07beep\"");
+}
+
+TEST(EventScriptLoad, OnlyARegularFileOfAScriptsSizeIsRead) {
+    media_test::TempDir dir;
+    media_test::WriteFile(dir / "good", "5 quit\n");
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    {
+        FILE* big = std::fopen((dir / "big").c_str(), "wb");
+        ASSERT_NE(big, nullptr);
+        ASSERT_EQ(ftruncate(fileno(big), static_cast<off_t>(MaxEventScriptSize + 1)), 0);
+        std::fclose(big);
+    }
+    const struct {
+        const char* name;
+        std::string path;
+        std::string error;
+    } cases[] = {
+        {"a script", dir / "good", ""},
+        {"missing", dir / "none", "Events file " + dir / "none" + " not found"},
+        {"a folder", dir.path(), "Events file " + dir.path() + " is not a regular file"},
+        {"a FIFO, which would wait for a writer", dir / "fifo",
+         "Events file " + dir / "fifo" + " is not a regular file"},
+        {"an endless device", "/dev/zero", "Events file /dev/zero is not a regular file"},
+        {"larger than any script", dir / "big",
+         "Events file " + dir / "big" + " is too large (more than " + std::to_string(MaxEventScriptSize) +
+             " bytes)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        alarm(10);
+        std::string error;
+        EXPECT_EQ(LoadEventScript(c.path.c_str(), error), c.error.empty());
+        alarm(0);
+        EXPECT_EQ(error, c.error);
+    }
+}
+
 TEST_F(EventScriptTest, TypedTextHoldsEachKeyThreeFramesWithShiftWhereNeeded) {
     std::string error;
     ASSERT_TRUE(ParseEventScript("10 type a*\n", "e", error)) << error;
@@ -99,7 +174,7 @@ TEST_F(EventScriptTest, TextTypedLaterJoinsThePlannedEvents) {
     ASSERT_TRUE(ParseEventScript("20 quit\n", "e", error)) << error;
     RunTo(5);
     EXPECT_FALSE(TypeTextFrom(6, "a~", error));
-    EXPECT_NE(error.find("no Oric key types the character '~'"), std::string::npos) << error;
+    EXPECT_NE(error.find("no Oric key types the character \"~\""), std::string::npos) << error;
     ASSERT_TRUE(TypeTextFrom(6, "ab", error)) << error;
     RunTo(6);
     EXPECT_EQ(KeyStates[30], 1) << "A";

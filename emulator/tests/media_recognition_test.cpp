@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <random>
 #include <string>
 #include <vector>
@@ -119,9 +121,13 @@ TEST(MediaRecognition, UnreadableFilesSayWhy) {
     MediaKind kind{};
     std::string error;
     EXPECT_FALSE(RecogniseMediaFile((dir / "missing.tap").c_str(), kind, error));
-    EXPECT_EQ(error, dir / "missing.tap" + ": cannot be read (No such file or directory)");
+    EXPECT_EQ(error, dir / "missing.tap" + " not found");
     EXPECT_FALSE(RecogniseMediaFile(dir.path().c_str(), kind, error));
-    EXPECT_EQ(error, dir.path() + ": cannot be read (not a file)");
+    EXPECT_EQ(error, dir.path() + " is not a regular file");
+    // A FIFO is refused at once rather than waited on.
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    EXPECT_FALSE(RecogniseMediaFile((dir / "fifo").c_str(), kind, error));
+    EXPECT_EQ(error, dir / "fifo" + " is not a regular file");
 }
 
 TEST(MediaRecognition, TheControllerABootSectorIsMadeFor) {

@@ -86,7 +86,7 @@ TEST_F(PlayTest, AutoTypeRefusesTextNoKeyTypes) {
         const char* text;
         const char* output;
     } cases[] = {
-        {"PRINT ~", "--autotype: no Oric key types the character '~'\n"},
+        {"PRINT ~", "--autotype: no Oric key types the character \"~\"\n"},
         {"PRINT \\t", "--autotype: bad escape in text (only \\n and \\\\ are known)\n"},
     };
     for (const auto& c : cases) {
@@ -119,7 +119,7 @@ TEST_F(PlayTest, DroppedFiles) {
     };
     const Case cases[] = {
         {"text file", "notes.txt", "notes.txt: not a tape, an MFM_DISK image or a snapshot\n", false},
-        {"missing file", "gone.tap", "gone.tap: cannot be read (No such file or directory)\n", false},
+        {"missing file", "gone.tap", "gone.tap not found\n", false},
         {"ROM image", atmos,
          atmos + ": a ROM image; quorvane.ini names the firmware (AtmosRom=, Oric1Rom=, MicrodiscEprom=, "
                  "JasminEprom=, Bank1= to Bank7=)\n",

@@ -1,5 +1,8 @@
 #include "media/rom_images.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -119,6 +122,8 @@ TEST_F(RomImagesTest, FatalAndNonFatalMessages) {
     const std::string missing = dir / "missing.rom";
     const std::string empty = dir / "empty.rom";
     WriteFile(empty, "");
+    const std::string fifo = dir / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const struct {
         const char* name;
         std::function<void()> set;
@@ -139,7 +144,24 @@ TEST_F(RomImagesTest, FatalAndNonFatalMessages) {
         {"empty EPROM", [&] { Set(Settings.MicrodiscEprom, empty); }, [] { LoadDiskEprom(); }, 1,
          "Eprom " + empty + " is empty\n" + Hint},
         {"a folder as EPROM", [&] { Set(Settings.MicrodiscEprom, dir.path()); }, [] { LoadDiskEprom(); }, 1,
-         "Eprom " + dir.path() + " is empty\n" + Hint},
+         "Eprom " + dir.path() + " is not a regular file\n" + Hint},
+        {"a FIFO as main ROM, which would wait for a writer", [&] { Set(Settings.AtmosRom, fifo); },
+         [] { LoadMainRom(MemoryImage + RomSlot); }, 1, "Rom " + fifo + " is not a regular file\n" + Hint},
+        {"an endless device as EPROM", [&] { Set(Settings.MicrodiscEprom, "/dev/zero"); },
+         [] { LoadDiskEprom(); }, 1, std::string("Eprom /dev/zero is not a regular file\n") + Hint},
+        {"a FIFO as bank 2 is not fatal",
+         [&] {
+             Set(Settings.Bank[2], fifo);
+             Set(Settings.Bank[7], File("b7.rom", 16384));
+         },
+         [] {
+             LoadBanks();
+             std::exit(BankIsRom[2] ? 2 : 0);
+         },
+         0, "Bank2 " + fifo + " is not a regular file\n" + Hint},
+        {"a name with a terminal escape", [&] { Set(Settings.AtmosRom, dir / "\x1b[2Jx"); },
+         [] { LoadMainRom(MemoryImage + RomSlot); }, 1,
+         "Rom " + dir.path() + "/\\x1b[2Jx not found\n" + Hint},
         {"missing bank 3 is not fatal",
          [&] {
              Set(Settings.Bank[3], missing);
@@ -172,10 +194,87 @@ TEST_F(RomImagesTest, FatalAndNonFatalMessages) {
         SCOPED_TRACE(c.name);
         SetUp();
         c.set();
-        const auto r = RunInChild(c.load);
+        const auto r = RunInChild([&] {
+            alarm(10);
+            c.load();
+        });
         EXPECT_EQ(r.exitCode, c.exitCode);
         EXPECT_EQ(r.output, c.output);
     }
+}
+
+// An image whose size no slot holds is loaded as usual, with one line that says so.
+TEST_F(RomImagesTest, AnImageOfAnUnexpectedSizeIsLoadedWithOneWarning) {
+    const struct {
+        const char* name;
+        size_t size;
+        std::function<void(const std::string&)> load;
+        std::string warning; // after "Warning: ", before the file's name
+        std::string expected;
+    } cases[] = {
+        {"short main ROM", 1000,
+         [](const std::string& f) {
+             Set(Settings.AtmosRom, f);
+             LoadMainRom(MemoryImage + RomSlot);
+         },
+         "Rom", "is 1000 bytes, expected 16384"},
+        {"long main ROM", 16385,
+         [](const std::string& f) {
+             Set(Settings.AtmosRom, f);
+             LoadMainRom(MemoryImage + RomSlot);
+         },
+         "Rom", "is 16385 bytes, expected 16384"},
+        {"whole main ROM", 16384,
+         [](const std::string& f) {
+             Set(Settings.AtmosRom, f);
+             LoadMainRom(MemoryImage + RomSlot);
+         },
+         "", ""},
+        {"odd EPROM", 3000,
+         [](const std::string& f) {
+             Set(Settings.MicrodiscEprom, f);
+             LoadDiskEprom();
+         },
+         "Eprom", "is 3000 bytes, expected 2048, 4096, 8192 or 16384"},
+        {"8 KiB Microdisc EPROM", 8192,
+         [](const std::string& f) {
+             Set(Settings.MicrodiscEprom, f);
+             LoadDiskEprom();
+         },
+         "", ""},
+        {"2 KiB EPROM", 2048,
+         [](const std::string& f) {
+             Set(Settings.MicrodiscEprom, f);
+             LoadDiskEprom();
+         },
+         "", ""},
+        {"long bank", 20000,
+         [](const std::string& f) {
+             Set(Settings.Bank[7], f);
+             LoadBanks();
+         },
+         "Bank7", "is 20000 bytes, expected 2048, 4096, 8192 or 16384"},
+        {"8 KiB bank", 8192,
+         [](const std::string& f) {
+             Set(Settings.Bank[7], f);
+             LoadBanks();
+         },
+         "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const std::string file = File("image.rom", c.size);
+        const std::string out = media_test::CaptureStdout([&] { c.load(file); });
+        EXPECT_EQ(out,
+                  c.warning.empty() ? "" : "Warning: " + c.warning + " " + file + " " + c.expected + "\n");
+    }
+    // Loaded all the same: the short main ROM from 0xC000 up, the rest of its slot as it was.
+    SetUp();
+    Set(Settings.AtmosRom, File("short.rom", 1000));
+    media_test::CaptureStdout([] { LoadMainRom(MemoryImage + RomSlot); });
+    EXPECT_EQ(MemoryImage[RomSlot + 999], static_cast<uint8_t>(Counting(1000)[999]));
+    EXPECT_EQ(MemoryImage[RomSlot + 1000], 0);
 }
 
 TEST_F(RomImagesTest, EmptyBankAndMainRomFilesStayInsideTheirSlots) {

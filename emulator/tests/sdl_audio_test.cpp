@@ -6,12 +6,14 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
 #include "core/machine.h"
 #include "core/scheduler.h"
 #include "devices/ay_sound.h"
+#include "media_test_support.h"
 
 namespace {
 
@@ -41,13 +43,37 @@ TEST_F(SdlAudio, AHostWithoutSoundRunsSilently) {
     UseDriver("no-such-audio-driver");
     testing::internal::CaptureStdout();
     EXPECT_FALSE(SoundOpen(true));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Can't open /dev/dsp\n");
+    // The message names SDL's reason, which names the driver asked for.
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.rfind("Can't open the sound device: ", 0), 0u) << out;
+    EXPECT_NE(out.find("no-such-audio-driver"), std::string::npos) << out;
+    EXPECT_EQ(out.back(), '\n');
+    EXPECT_EQ(out.find('\n'), out.size() - 1) << "one line";
     EXPECT_FALSE(SoundOn);
     EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
     // Register writes other than to the I/O port are dropped.
     AyBusOperation(0xEE, 8);
     AyBusOperation(0xEC, 15);
     EXPECT_EQ(AyWriteCount, 0);
+}
+
+// On a host without a sound card ALSA writes a screenful of its own diagnostics to standard
+// error; the user sees only our one line.
+TEST_F(SdlAudio, TheAudioLibrarysChatterStaysOffTheTerminal) {
+    bool alsa = false;
+    for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i)
+        alsa = alsa || std::string(SDL_GetAudioDriver(i)) == "alsa";
+    if (!alsa) GTEST_SKIP() << "this SDL has no ALSA driver";
+    const auto r = media_test::RunInChild([] {
+        dup2(STDOUT_FILENO, STDERR_FILENO);
+        setenv("SDL_AUDIODRIVER", "alsa", 1);
+        setenv("ALSA_CONFIG_PATH", "/nonexistent/alsa.conf", 1); // no device, whatever the host has
+        std::printf(SoundOpen(true) ? "opened\n" : "");
+    });
+    if (r.output == "opened\n") GTEST_SKIP() << "ALSA opened a device here";
+    // Our line, unless an earlier test of this program has said it already.
+    EXPECT_EQ(r.output.find("ALSA lib"), std::string::npos) << r.output;
+    EXPECT_LE(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
 }
 
 TEST_F(SdlAudio, TheHeadlessHostOpensNoDevice) {

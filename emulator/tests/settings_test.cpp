@@ -1,5 +1,8 @@
 #include "media/settings.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -246,6 +249,42 @@ TEST_F(SettingsFileTest, MissingFileIsFatal) {
     }
 }
 
+// A settings file that is no file (a FIFO would wait for a writer, /dev/zero never ends) or
+// far larger than any settings file is refused at once.
+TEST_F(SettingsFileTest, ASettingsFileThatIsNoFileIsRefused) {
+    const std::string oricDir = "ORIC=" + dir.path() + "/";
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        std::string output;
+    } cases[] = {
+        {"FIFO", [&] { mkfifo((dir / "quorvane.ini").c_str(), 0600); },
+         dir / "quorvane.ini" + " is not a regular file.\n"},
+        {"folder", [&] { std::filesystem::create_directory(dir / "quorvane.ini"); },
+         dir / "quorvane.ini" + " is not a regular file.\n"},
+        {"link to an endless device", [&] { symlink("/dev/zero", (dir / "quorvane.ini").c_str()); },
+         dir / "quorvane.ini" + " is not a regular file.\n"},
+        {"larger than any settings file",
+         [&] {
+             WriteFile(dir / "quorvane.ini", "Computer=Oric1\n");
+             std::filesystem::resize_file(dir / "quorvane.ini", 2 << 20);
+         },
+         dir / "quorvane.ini" + " is too large.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir / "quorvane.ini");
+        c.make();
+        const auto r = RunInChild([&] {
+            alarm(10);
+            const char* env[] = {oricDir.c_str(), nullptr};
+            ReadSettingsFile(env);
+        });
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.output, c.output);
+    }
+}
+
 TEST(SettingsStream, ArbitraryBytesNeverFail) {
     // NUL bytes, lone CRs and a line of nothing but spaces.
     const char bytes[] = "Computer=Oric1\0junk\n\r\r\n      \n01=\0\n";
@@ -429,14 +468,15 @@ TEST_F(CommandLineTest, FatalArguments) {
         {"-T at the end", {"-T"}, UsageText},
         {"missing disk image",
          {dir / "none.dsk"},
-         dir / "none.dsk" + ": cannot be read (No such file or directory)\n" + UsageText},
-        {"unknown dash option is a missing disk",
-         {"-x"},
-         std::string("-x: cannot be read (No such file or directory)\n") + UsageText},
+         "Disk image " + dir / "none.dsk" + " not found\n" + UsageText},
+        {"unknown dash option that names no file", {"-x"}, std::string("Unknown option -x\n") + UsageText},
+        {"a FIFO as disk image", {dir / "fifo"}, dir / "fifo" + " is not a disk image\n" + UsageText},
+        {"a name with terminal escapes",
+         {"\x1b]0;x\x07"},
+         std::string("Disk image \\x1b]0;x\\x07 not found\n") + UsageText},
         {"neither tape, disk image nor snapshot",
          {text},
          text + ": not a tape, an MFM_DISK image or a snapshot\n" + UsageText},
-        {"a folder", {dir.path()}, dir.path() + ": cannot be read (not a file)\n" + UsageText},
         {"a ROM image the settings do not name",
          {rom},
          rom +
@@ -450,17 +490,27 @@ TEST_F(CommandLineTest, FatalArguments) {
         {"a fifth disk image",
          {disk, disk, disk, disk, disk},
          "No drive left for " + disk + "\n" + UsageText},
-        {"unknown long option", {"--fast"}, UsageText},
+        {"unknown long option", {"--fast"}, std::string("Unknown option --fast\n") + UsageText},
         {"--events without a file", {"--events"}, UsageText},
         {"--wav without a file", {"--wav"}, UsageText},
         {"--autotype without a text", {"--autotype"}, UsageText},
         {"--tape without a file", {"--tape"}, UsageText},
     };
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto r = ParseInChild(c.args);
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_EQ(r.output, c.output);
+    }
+}
+
+TEST_F(CommandLineTest, HelpPrintsTheUsageAndSucceeds) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--help"}, {"-m", "--help", "-x"}}) {
+        const auto r = ParseInChild(args);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.output, UsageText);
     }
 }
 
@@ -580,6 +630,8 @@ TEST_F(CompletionTest, FatalStepsInOrder) {
     const std::string missing = dir / "missing.rom";
     const std::string badPrinter = dir / "no/such/folder/printer.txt";
     const char* const romHint = "(Please check your quorvane.ini file)\n";
+    const std::string fifo = dir / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const struct {
         const char* name;
         std::function<void()> set;
@@ -592,6 +644,27 @@ TEST_F(CompletionTest, FatalStepsInOrder) {
              Set(Settings.AtmosRom, missing);
          },
          "Can't open printer output " + badPrinter + "\n(Please check it or modify quorvane.ini)\n"},
+        {"printer output naming the ROM, which opening would empty",
+         [&] {
+             Settings.Printer = true;
+             Set(Settings.PrinterOutput, Settings.AtmosRom);
+         },
+         "Can't open printer output " + std::string(Settings.AtmosRom) + "\n(it is AtmosRom " +
+             std::string(Settings.AtmosRom) + ")\n(Please check it or modify quorvane.ini)\n"},
+        {"a FIFO as printer output, which would wait for a reader",
+         [&] {
+             Settings.Printer = true;
+             Set(Settings.PrinterOutput, fifo);
+         },
+         "Can't open printer output " + fifo +
+             "\n(it is not a regular file)\n(Please check it or modify quorvane.ini)\n"},
+        {"a serial port naming the ROM, to which sending would append",
+         [&] {
+             Settings.SerialEnabled = true;
+             std::snprintf(Settings.SerialPort, SerialNameSize, "%s", (dir / "atmos.rom").c_str());
+         },
+         "Can't open communication port " + std::string(Settings.AtmosRom) + "\n(it is AtmosRom " +
+             std::string(Settings.AtmosRom) + ")\n(Please check it or modify quorvane.ini)\n"},
         {"serial before ROM",
          [&] {
              Settings.SerialEnabled = true;
@@ -620,9 +693,14 @@ TEST_F(CompletionTest, FatalStepsInOrder) {
         SCOPED_TRACE(c.name);
         SetUp();
         c.set();
-        const auto r = RunInChild([] { CompleteConfiguration(); });
+        const std::string rom = media_test::ReadFile(Settings.AtmosRom);
+        const auto r = RunInChild([] {
+            alarm(10);
+            CompleteConfiguration();
+        });
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_EQ(r.output, c.output);
+        EXPECT_EQ(media_test::ReadFile(Settings.AtmosRom), rom);
     }
 }
 

@@ -1,5 +1,8 @@
 #include "media/snapshot.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -80,12 +83,19 @@ TEST_F(SnapshotTest, UnusableDumpIsFatal) {
          "Dump file Dump is incomplete\n(Please check quorvane.ini)\n"},
         {"empty", [] { WriteFile("Dump", ""); },
          "Dump file Dump is incomplete\n(Please check quorvane.ini)\n"},
+        {"a FIFO, which would wait for a writer", [] { mkfifo("Dump", 0600); },
+         "Dump file Dump is not a regular file\n(Please check quorvane.ini)\n"},
+        {"a folder", [] { std::filesystem::create_directory("Dump"); },
+         "Dump file Dump is not a regular file\n(Please check quorvane.ini)\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove("Dump");
         c.prepare();
-        const auto r = RunInChild([] { LoadSnapshot(); });
+        const auto r = RunInChild([] {
+            alarm(10);
+            LoadSnapshot();
+        });
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_EQ(r.output, c.output);
     }
@@ -100,6 +110,33 @@ TEST_F(SnapshotTest, FailedWriteKeepsWhatWasThereAndLeavesNoTemporary) {
     EXPECT_EQ(ReadFile("Dump/keep"), "earlier");
     for (const auto& entry : std::filesystem::directory_iterator("."))
         EXPECT_EQ(entry.path().filename().string().rfind("Dump.", 0), std::string::npos) << entry.path();
+}
+
+// What is not a snapshot of ours is never replaced: the save fails (the machine goes on) and
+// the thing stays as it was.
+TEST_F(SnapshotTest, ASaveDoesNotReplaceWhatIsNotOurs) {
+    const struct {
+        const char* name;
+        std::function<void()> prepare;
+        std::function<bool()> unchanged;
+    } cases[] = {
+        {"read-only earlier snapshot, also for root",
+         [] {
+             WriteFile("Dump", "earlier");
+             chmod("Dump", 0444);
+         },
+         [] { return ReadFile("Dump") == "earlier"; }},
+        {"FIFO", [] { mkfifo("Dump", 0600); }, [] { return std::filesystem::is_fifo("Dump"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove("Dump");
+        c.prepare();
+        EXPECT_FALSE(SaveSnapshot());
+        EXPECT_TRUE(c.unchanged());
+        for (const auto& entry : std::filesystem::directory_iterator("."))
+            EXPECT_EQ(entry.path().filename().string().rfind("Dump.", 0), std::string::npos) << entry.path();
+    }
 }
 
 TEST_F(SnapshotTest, SaveReplacesAnEarlierSnapshot) {

@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "core/machine.h"
 #include "core/scheduler.h"
+#include "devices/ay_sound.h"
 #include "devices/host_timing.h"
 #include "media/settings.h"
+#include "media/snapshot.h"
 
 namespace {
 
@@ -77,6 +81,45 @@ TEST_F(ServiceRequestsTest, OneRequestPerCallInTheFixedOrder) {
 TEST_F(ServiceRequestsTest, QuitComesBeforeTheScreenshot) {
     PendingRequests = ReqQuit | ReqScreenshot;
     EXPECT_EXIT(ServiceRequests(), ::testing::ExitedWithCode(0), "");
+}
+
+// The sound of the frame a snapshot interrupted: a write made after -r lands on the sample it
+// would have reached had the machine never stopped.
+TEST(RestartFromSnapshotTest, TheFirstResumedFrameTimesItsSoundAsAnUninterruptedRun) {
+    Settings = SettingsRecord{};
+    WarpMode = true;
+    std::memset(MemoryImage, 0, 0x10000);
+    const uint32_t frameEvent = 100000;
+    auto soundOfTheFrame = [&](uint32_t frameStart) {
+        AyGenerator = AyGeneratorRecord{};
+        AyWriteCount = 0;
+        FrameStartCycle = frameStart;
+        SoundOn = true;
+        // 7000 cycles into the frame, in the middle of a slice.
+        SchedulerState = {CountdownIdle, 14000, 2000, frameEvent + 6000};
+        CycleBudget = 1000;
+        if (frameStart == 0) {
+            // A fresh process resumes the snapshot taken here.
+            SnapshotStoreProcessor(0, 0, 0, 0xFC);
+            SchedulerSaveState(SnapshotArea + SnapSchedulerState);
+            SchedulerState = {};
+            RestartFromSnapshot();
+        }
+        ASSERT_EQ(CurrentCycle(), frameEvent + 7000);
+        for (const auto& [reg, value] : {std::pair<uint8_t, uint8_t>{7, 0x3F}, {8, 15}}) {
+            AyBusOperation(0xEE, reg);
+            AyBusOperation(0xEC, value);
+        }
+        SchedulerState.TotalCycles = frameEvent + 20000;
+        SoundSynthesiseFrame();
+        SoundOn = false;
+    };
+    soundOfTheFrame(frameEvent);
+    const std::vector<uint8_t> uninterrupted(SampleBuffer, SampleBuffer + SamplesPerFrame);
+    ASSERT_EQ(uninterrupted[179], 0);
+    ASSERT_EQ(uninterrupted[180], 63);
+    soundOfTheFrame(0);
+    EXPECT_EQ(std::vector<uint8_t>(SampleBuffer, SampleBuffer + SamplesPerFrame), uninterrupted);
 }
 
 } // namespace

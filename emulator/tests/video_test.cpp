@@ -312,12 +312,24 @@ TEST_F(VideoTest, ModeTravelsInSnapshots) {
     EXPECT_EQ(StandardCharset, 0x9800); // text restore leaves the sets as they are
 }
 
+// The capture is checked against the picture built here from the glyphs, top line first, so
+// a capture in the wrong row order (or a frame buffer drawn upside down) fails.
 TEST_F(VideoTest, CaptureCopiesThePictureTopLineFirst) {
     FillTextRow(0, 0x41);
+    FillTextRow(27, 0x5A);
+    SetText(13, 39, {0x33});
     DrawPicture();
     static uint8_t captured[ScreenWidth * ScreenHeight];
     CaptureScreen(captured);
-    EXPECT_EQ(std::memcmp(captured, FrameBuffer, sizeof captured), 0);
+    for (int line = 0; line < ScreenHeight; ++line) {
+        const int row = line / 8;
+        for (int column = 0; column < 40; ++column) {
+            const int code = row == 0 ? 0x41 : row == 27 ? 0x5A : row == 13 && column == 39 ? 0x33 : 0x20;
+            const Cell expected = Glyph(0xB400, code, line % 8, 7, 0);
+            ASSERT_EQ(std::memcmp(captured + line * ScreenWidth + 6 * column, expected.data(), 6), 0)
+                << "line " << line << " column " << column;
+        }
+    }
 }
 
 TEST_F(VideoTest, Palettes) {

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -14,6 +16,10 @@
 #include <vector>
 
 #include "devices/ay_sound.h"
+#include "media/disk_image.h"
+#include "media/file_guards.h"
+#include "media/settings.h"
+#include "media_test_support.h"
 #include "sound_frames.h"
 
 namespace {
@@ -129,6 +135,56 @@ TEST_F(WavFile, AFileThatCannotBeCreatedIsReportedAndNothingIsRecorded) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Can't create WAV file /nonexistent-folder/x.wav\n");
     EXPECT_FALSE(WavRecording());
     EXPECT_FALSE(SoundOpen(false));
+}
+
+// Creating the recording empties its file, so it is never one of the program's inputs, and
+// never a FIFO (which would wait for a reader) or a device.
+TEST_F(WavFile, TheRecordingIsNeverAnInputNorAFileThatIsNoFile) {
+    media_test::TempDir dir;
+    media_test::WorkingDir cwd(dir.path());
+    for (const char* name : {"atmos.rom", "quorvane.ini", "events", "disk.dsk", "Dump.keep"})
+        media_test::WriteFile(dir / name, name);
+    media_test::WriteFile(dir / "disk.dsk",
+                          std::string("MFM_DISK\1\0\0\0\1\0\0\0\1\0\0\0", 20) + std::string(236, '\0'));
+    ASSERT_EQ(mkfifo("fifo", 0600), 0);
+    ASSERT_EQ(symlink("atmos.rom", "rom-link"), 0);
+    Settings = SettingsRecord{};
+    std::snprintf(Settings.AtmosRom, FileNameSize, "%s", (dir / "atmos.rom").c_str());
+    std::snprintf(SettingsFilePath, PATH_MAX, "quorvane.ini");
+    HostOptions.EventsFile = "events";
+    ASSERT_TRUE(OpenDiskImage("disk.dsk", 1));
+    const struct {
+        const char* name;
+        std::string output;
+    } cases[] = {
+        {"atmos.rom", "Can't create WAV file atmos.rom: it is AtmosRom " + dir / "atmos.rom" + "\n"},
+        {"rom-link", "Can't create WAV file rom-link: it is AtmosRom " + dir / "atmos.rom" + "\n"},
+        {"./quorvane.ini", "Can't create WAV file ./quorvane.ini: it is quorvane.ini quorvane.ini\n"},
+        {"events", "Can't create WAV file events: it is the events file events\n"},
+        {"disk.dsk", "Can't create WAV file disk.dsk: it is the disk in drive B disk.dsk\n"},
+        {"Dump", "Can't create WAV file Dump: it is the snapshot Dump\n"},
+        {"fifo", "Can't create WAV file fifo: it is not a regular file\n"},
+        {"/dev/null", "Can't create WAV file /dev/null: it is not a regular file\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        alarm(10);
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(WavOpen(c.name));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.output);
+        alarm(0);
+        EXPECT_FALSE(WavRecording());
+    }
+    for (const char* name : {"atmos.rom", "quorvane.ini", "events"})
+        EXPECT_EQ(media_test::ReadFile(dir / name), name);
+    EXPECT_EQ(media_test::ReadFile(dir / "disk.dsk").size(), 256u);
+    EXPECT_FALSE(std::filesystem::exists("Dump"));
+    EXPECT_TRUE(WavOpen("other.wav"));
+    WavClose();
+    CloseDiskImage(1);
+    Settings = SettingsRecord{};
+    SettingsFilePath[0] = '\0';
+    HostOptions = HostOptionsRecord{};
 }
 
 TEST_F(WavFile, AWriteErrorStopsTheRecordingAndKeepsWhatWasWritten) {
