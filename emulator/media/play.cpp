@@ -290,6 +290,8 @@ void ChooseControllerFromDisk() {
         Settings.Jasmin = true;
         Play.JasminBootPending = true;
     }
+    // The drives given a disk are there for the controller, without a DriveA= line of their own.
+    for (int drive = 0; drive < Settings.DriveCount; ++drive) Settings.Drive[drive] = true;
 }
 
 bool PreparePlay(char* error, int errorSize) {

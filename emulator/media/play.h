@@ -11,8 +11,8 @@
 bool TakePlayArgument(const char* name);
 
 // After the options: with no controller named by the settings or the options, the disk in
-// drive A chooses it. A disk whose controller's EPROM the settings do not name ends the
-// program with one line (exit status 1).
+// drive A chooses it, and the drives given disks are fitted. A disk whose controller's EPROM the
+// settings do not name ends the program with one line (exit status 1).
 void ChooseControllerFromDisk();
 
 // Before the display opens: checks the --autotype text and mounts the tape; false with the

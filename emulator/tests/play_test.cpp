@@ -227,17 +227,23 @@ TEST(DiskChoosesTheController, UnlessTheSettingsNameOne) {
         std::vector<std::string> args;
         bool jasmin;
         bool telestrat;
+        bool chosen;
     };
     const std::string eproms = "MicrodiscEprom=m.rom\nJasminEprom=j.rom\n";
     const Case cases[] = {
-        {"Sedoric", eproms, {sedoric}, false, false},
-        {"FT-DOS", eproms, {ftdos}, true, false},
-        {"FT-DOS in drive B", eproms, {sedoric, ftdos}, false, false},
-        {"FT-DOS with -d", eproms, {"-d", ftdos}, false, false},
-        {"-d after the disk", eproms, {ftdos, "-d"}, false, false},
-        {"Sedoric with -j", eproms, {"-j", sedoric}, true, false},
-        {"FT-DOS, Microdisc in the settings", eproms + "DiskController=Microdisc\n", {ftdos}, false, false},
-        {"FT-DOS on a Telestrat", eproms + "Computer=Telestrat\n", {ftdos}, false, true},
+        {"Sedoric", eproms, {sedoric}, false, false, true},
+        {"FT-DOS", eproms, {ftdos}, true, false, true},
+        {"FT-DOS in drive B", eproms, {sedoric, ftdos}, false, false, true},
+        {"FT-DOS with -d", eproms, {"-d", ftdos}, false, false, false},
+        {"-d after the disk", eproms, {ftdos, "-d"}, false, false, false},
+        {"Sedoric with -j", eproms, {"-j", sedoric}, true, false, false},
+        {"FT-DOS, Microdisc in the settings",
+         eproms + "DiskController=Microdisc\n",
+         {ftdos},
+         false,
+         false,
+         false},
+        {"FT-DOS on a Telestrat", eproms + "Computer=Telestrat\n", {ftdos}, false, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -251,10 +257,13 @@ TEST(DiskChoosesTheController, UnlessTheSettingsNameOne) {
             for (const std::string& a : c.args) argv.push_back(a.c_str());
             ParseCommandLine(static_cast<int>(argv.size()), argv.data());
             ChooseControllerFromDisk();
-            std::printf("%d %d %d", Settings.DiskControllerPresent, Settings.Jasmin, Settings.Telestrat);
+            std::printf("%d %d %d %d", Settings.DiskControllerPresent, Settings.Jasmin, Settings.Telestrat,
+                        Settings.Drive[0]);
         });
         EXPECT_EQ(run.exitCode, 0) << run.output;
-        EXPECT_EQ(run.output, std::string("1 ") + (c.jasmin ? "1 " : "0 ") + (c.telestrat ? "1" : "0"));
+        EXPECT_EQ(run.output, std::string("1 ") + (c.jasmin ? "1 " : "0 ") + (c.telestrat ? "1 " : "0 ") +
+                                  (c.chosen ? "1" : "0"))
+            << "drive A is fitted when the disk chose";
     }
 }
 
