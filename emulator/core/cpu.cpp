@@ -8,6 +8,10 @@
 
 CpuRegistersRecord Cpu = {0, 0, 0, 0xFF, 0, 0, 0, 0, 0, 0, 0};
 void (*SliceEndHandler)() = RunScheduler;
+bool InstructionWatchOn;
+void (*InstructionWatch)();
+bool ResumeThroughEpilogue;
+uint32_t InterruptsTaken;
 
 #define QV_INLINE inline __attribute__((always_inline))
 
@@ -467,10 +471,19 @@ void CpuRun() {
         &&op_FD, &&op_FE, &&op_FF,
     };
 
+    // While the instruction watch is on, every opcode dispatches to it first.
+#define WATCH4 &&watch, &&watch, &&watch, &&watch
+#define WATCH16 WATCH4, WATCH4, WATCH4, WATCH4
+#define WATCH64 WATCH16, WATCH16, WATCH16, WATCH16
+    static const void* const WatchDispatch[256] = {WATCH64, WATCH64, WATCH64, WATCH64};
+#undef WATCH64
+#undef WATCH16
+#undef WATCH4
+
     // Held in registers for the whole loop; the empty asm keeps the compiler from rebuilding
     // the addresses in every operation.
     uint8_t* mem = MemoryImage;
-    const void* const* dispatch = Dispatch;
+    const void* const* dispatch = InstructionWatchOn ? WatchDispatch : Dispatch;
     asm("" : "+r"(mem), "+r"(dispatch));
 
     uint32_t a, x, y, nz;
@@ -864,6 +877,7 @@ requests: {
     Cpu.StatusByte |= 0x04;
     pos = ResolveTarget(static_cast<uint16_t>(VectorAt(mem, 0xFFFE)), TargetRule::FromC000);
     budget -= 7;
+    ++InterruptsTaken;
 }
 
 epilogue:
@@ -872,5 +886,17 @@ epilogue:
 
 fetch:
     goto* dispatch[mem[pos++]];
+
+watch: // the instruction at pos - 1 has not started: the watch sees the machine between two instructions
+    --pos;
+    SPILL();
+    InstructionWatch();
+    RELOAD();
+    dispatch = InstructionWatchOn ? WatchDispatch : Dispatch;
+    if (ResumeThroughEpilogue) {
+        ResumeThroughEpilogue = false;
+        goto epilogue;
+    }
+    goto* Dispatch[mem[pos++]];
     // clang-format on
 }

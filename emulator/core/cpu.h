@@ -53,6 +53,21 @@ bool RomTrap(uint16_t address);
 // tests that run the processor without the machine's devices put their own slice ends here.
 extern void (*SliceEndHandler)();
 
+// The instruction watch, for the monitor: while InstructionWatchOn is set, CpuRun calls
+// InstructionWatch before every instruction, once the epilogue (slice end, requests, interrupt
+// entry) of the one before has run, with every register in Cpu and Cpu.FetchPosition on the
+// opcode. The watch may stop the machine there (its caller waits), change registers and memory,
+// and switch itself off. The instruction it was called for then runs without a second call;
+// with ResumeThroughEpilogue set (a snapshot loaded, say) the loop instead goes through the
+// whole epilogue first. CpuRun picks the plain dispatch or the watching one on entry and after
+// each call, so with the watch off the loop is exactly as fast as without a monitor: a change of
+// InstructionWatchOn from outside takes effect when CpuRun is next entered (ReqLeaveRun).
+extern bool InstructionWatchOn;
+extern void (*InstructionWatch)();
+extern bool ResumeThroughEpilogue;
+// Interrupt entries taken since start-up (modulo 2^32), so the watch can tell one happened.
+extern uint32_t InterruptsTaken;
+
 // Runs the processor from the registers in Cpu: first the instruction epilogue (budget check,
 // requests and interrupt), then fetching at Cpu.FetchPosition. Returns only through
 // ReqLeaveRun or ServiceResult::Leave, with every register in Cpu.

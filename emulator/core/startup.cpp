@@ -28,6 +28,7 @@
 #include "media/tape.h"
 #include "media/visible_text.h"
 #include "media/wav_recorder.h"
+#include "panel/monitor.h"
 
 namespace {
 
@@ -50,12 +51,7 @@ void ResetDevicesAndProcessor() {
 bool SnapshotNotWritten;
 
 void SaveSnapshotAndQuit() {
-    CpuPushByte(CpuComposeStatus(true));
-    CpuPushWord(Cpu.PC);
-    SnapshotStoreProcessor(Cpu.A, Cpu.X, Cpu.Y, Cpu.S);
-    ViaSaveState(SnapshotArea + SnapViaState);
-    VideoSaveMode(SnapshotArea + SnapHiresMode);
-    SchedulerSaveState(SnapshotArea + SnapSchedulerState);
+    CaptureSnapshot();
     if (SaveSnapshot()) ShutDown();
     // The machine's state would be lost with the process: it goes on instead, as if the key
     // had not been pressed (SaveSnapshot has said why on the console).
@@ -71,6 +67,15 @@ void SaveScreenshot() {
 }
 
 } // namespace
+
+void CaptureSnapshot() {
+    CpuPushByte(CpuComposeStatus(true));
+    CpuPushWord(Cpu.PC);
+    SnapshotStoreProcessor(Cpu.A, Cpu.X, Cpu.Y, Cpu.S);
+    ViaSaveState(SnapshotArea + SnapViaState);
+    VideoSaveMode(SnapshotArea + SnapHiresMode);
+    SchedulerSaveState(SnapshotArea + SnapSchedulerState);
+}
 
 void ColdReset() {
     FillRam();
@@ -173,16 +178,22 @@ void RunQuorvane(int argc, char** argv, char** envp) {
         }
     }
     if (HostOptions.WavFile && !WavOpen(HostOptions.WavFile)) std::exit(1);
-    char error[256];
-    if (!PreparePlay(error, sizeof error)) {
-        std::printf("%s\n", error);
+    char playError[256];
+    if (!PreparePlay(playError, sizeof playError)) {
+        std::printf("%s\n", playError);
         std::exit(1);
     }
     if (HostOptions.TapeFile && !UseTapeOption(HostOptions.TapeFile)) std::exit(1);
+    if (std::string error; !MonitorConfigure(HostOptions.Monitor, HostOptions.MonitorCommands,
+                                             HostOptions.MonitorOutput, error)) {
+        std::printf("%s\n", error.c_str());
+        std::exit(1);
+    }
     WarpMode = HostOptions.Warp;
     DisplaySettings.Headless = HostOptions.Headless;
 
     VideoInit();
+    char error[256];
     if (!DisplayOpen(DisplaySettings, error, sizeof error)) {
         std::printf("%s\n", Visible(error).Text);
         std::exit(1);
@@ -197,6 +208,7 @@ void RunQuorvane(int argc, char** argv, char** envp) {
         RestartFromSnapshot();
     else
         ColdReset();
+    MonitorArmStart();
     StartPlay();
     for (;;) {
         CpuRun();

@@ -12,6 +12,11 @@
 void ColdReset();
 void RestartFromSnapshot();
 
+// The snapshot area filled as the snapshot key fills it: the status and the program counter
+// pushed on the emulated stack (S moves down by 3), the registers, the VIA, the video mode and
+// the scheduler recorded. Writing the file is the caller's.
+void CaptureSnapshot();
+
 // The exit status of a run in which a snapshot asked for (F9) could not be written; the
 // machine went on running after it.
 inline constexpr int SnapshotNotWrittenStatus = 2;

@@ -7,6 +7,7 @@
 #include "core/machine.h"
 #include "devices/ay_sound.h"
 #include "media/settings.h"
+#include "panel/monitor.h"
 
 uint8_t KeyboardMatrix[8];
 uint8_t KeyStates[256];
@@ -14,6 +15,7 @@ bool ExtendedPrefix;
 volatile bool MenuActive;
 volatile bool MenuAbort;
 uint8_t ControllerHeld;
+bool (*KeyInterceptor)(int code, bool down);
 
 namespace {
 
@@ -130,7 +132,9 @@ enum : int {
     CodeF8 = 66,
     CodeF9 = 67,
     CodeF10 = 68,
+    CodeF11 = 87,
     CodeF12 = 88,
+    CodePause = 119,      // Pause/Break
     CodePrintScreen = 55, // after the prefix; alone it is keypad *
     CodeKeypad0 = 82,
     CodeKeypad2 = 80,
@@ -187,6 +191,10 @@ void HostKey(int code, bool down, bool extended) {
     case CodeF12: // desktops often keep Print Screen for themselves
         if (!down) RaiseRequest(ReqScreenshot);
         break;
+    case CodeF11:
+    case CodePause:
+        if (down) MonitorRequestStop();
+        break;
     default: break;
     }
 }
@@ -208,6 +216,9 @@ void KeyEvent(int code, int press) {
         ExtendedPrefix = true;
         return;
     }
+    // A key the machine saw go down also goes up for it.
+    const bool machineHolds = !press && code >= 0 && code <= 255 && KeyStates[code];
+    if (KeyInterceptor && !ExtendedPrefix && !machineHolds && KeyInterceptor(code, press != 0)) return;
     const uint8_t state = press ? 1 : 0;
     // Codes outside the callback's byte range reach nothing.
     if (code < 0 || code > 255 || KeyStates[code] == state) {

@@ -21,6 +21,10 @@ inline constexpr std::size_t ExtendedKeyMapSize = 91;
 extern const std::array<uint8_t, KeyMapSize> KeyMap;
 extern const std::array<uint8_t, ExtendedKeyMapSize> ExtendedKeyMap;
 
+// While set, every key goes to it first; a key it answers true for reaches neither the machine
+// nor the host keys (the monitor's command line in the window).
+extern bool (*KeyInterceptor)(int code, bool down);
+
 // code: PC set-1 make code (1 to 88), a Linux extended code (96 and up) or the prefix 0xE0.
 void KeyEvent(int code, int press);
 

@@ -101,6 +101,7 @@ static constexpr ScancodeEntry ScancodeTable[] = {
     {SDL_SCANCODE_NONUSBACKSLASH, {86, false}},
     {SDL_SCANCODE_F11, {87, false}},
     {SDL_SCANCODE_F12, {88, false}},
+    {SDL_SCANCODE_PAUSE, {119, false}},
     {SDL_SCANCODE_KP_ENTER, {28, true}},
     {SDL_SCANCODE_KP_DIVIDE, {53, true}},
     {SDL_SCANCODE_PRINTSCREEN, {55, true}},

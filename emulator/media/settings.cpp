@@ -44,6 +44,9 @@ void PrintUsageText() {
     std::fputs("(--wav file : record the sound into a wav file)\n", stdout);
     std::fputs("(--autotype text : typed once the ROM first waits for a key)\n", stdout);
     std::fputs("(--tape file : the tape mounted at start, and what CLOAD\"\" reads)\n", stdout);
+    std::fputs("(--monitor : open the monitor before the first instruction)\n", stdout);
+    std::fputs("(--monitor-commands file : monitor commands to run at start and at each stop)\n", stdout);
+    std::fputs("(--monitor-output file : where the monitor's output goes)\n", stdout);
 }
 
 // The slice counter is a signed 32-bit budget, so a frame may hold at most this many cycles.
@@ -252,6 +255,12 @@ void ApplyHostOption(int argc, const char* const* argv, int& i) {
         HostOptions.AutoType = FileArgument(argc, argv, i);
     else if (std::strcmp(option, "--tape") == 0)
         HostOptions.TapeFile = FileArgument(argc, argv, i);
+    else if (std::strcmp(option, "--monitor") == 0)
+        HostOptions.Monitor = true;
+    else if (std::strcmp(option, "--monitor-commands") == 0)
+        HostOptions.MonitorCommands = FileArgument(argc, argv, i);
+    else if (std::strcmp(option, "--monitor-output") == 0)
+        HostOptions.MonitorOutput = FileArgument(argc, argv, i);
     else if (std::strcmp(option, "--help") == 0) {
         PrintUsageText();
         std::exit(0);

@@ -62,6 +62,9 @@ struct HostOptionsRecord {
     const char* AutoType = nullptr;     // typed at the ROM's first key wait
     const char* SnapshotFile = nullptr; // a snapshot named as a bare argument, resumed as -r does
     const char* TapeFile = nullptr; // --tape: the tape mounted at start
+    bool Monitor = false;                  // --monitor: stop before the first instruction
+    const char* MonitorCommands = nullptr; // --monitor-commands FILE
+    const char* MonitorOutput = nullptr;   // --monitor-output FILE
 };
 
 extern HostOptionsRecord HostOptions;

@@ -313,7 +313,10 @@ const char* const UsageText =
     "(--events file : timed key presses and requests from a file)\n"
     "(--wav file : record the sound into a wav file)\n"
     "(--autotype text : typed once the ROM first waits for a key)\n"
-    "(--tape file : the tape mounted at start, and what CLOAD\"\" reads)\n";
+    "(--tape file : the tape mounted at start, and what CLOAD\"\" reads)\n"
+    "(--monitor : open the monitor before the first instruction)\n"
+    "(--monitor-commands file : monitor commands to run at start and at each stop)\n"
+    "(--monitor-output file : where the monitor's output goes)\n";
 
 class CommandLineTest : public ::testing::Test {
   protected:
@@ -411,13 +414,17 @@ TEST_F(CommandLineTest, Options) {
          }},
         {"-t then -d", {"-t", "-d"}, [] { EXPECT_FALSE(Settings.Telestrat); }},
         {"host options",
-         {"--headless", "--warp", "--events", "e.txt", "--wav", "out.wav", "--tape", "t.tap"},
+         {"--headless", "--warp", "--events", "e.txt", "--wav", "out.wav", "--tape", "t.tap", "--monitor",
+          "--monitor-commands", "m.txt", "--monitor-output", "m.out"},
          [] {
              EXPECT_TRUE(HostOptions.Headless);
              EXPECT_TRUE(HostOptions.Warp);
              EXPECT_STREQ(HostOptions.EventsFile, "e.txt");
              EXPECT_STREQ(HostOptions.WavFile, "out.wav");
              EXPECT_STREQ(HostOptions.TapeFile, "t.tap");
+             EXPECT_TRUE(HostOptions.Monitor);
+             EXPECT_STREQ(HostOptions.MonitorCommands, "m.txt");
+             EXPECT_STREQ(HostOptions.MonitorOutput, "m.out");
              EXPECT_EQ(Settings.DriveCount, 0);
          }},
     };

@@ -1,0 +1,63 @@
+// Any bytes as a monitor label file, and each of their lines as a monitor command on a machine
+// of plain RAM: a clear error or a result, never a crash. Commands that reach files or end the
+// process (save, load, ll, lf, q) are left out; the others only look at and change memory and
+// registers, or set up a run that never starts here.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <sstream>
+#include <string>
+
+#include "core/cpu.h"
+#include "core/machine.h"
+#include "panel/labels.h"
+#include "panel/monitor.h"
+#include "panel/monitor_expression.h"
+
+namespace {
+
+uint8_t PlainRead(uint16_t address) {
+    return MemoryImage[address];
+}
+void PlainWrite(uint16_t address, uint8_t value) {
+    MemoryImage[address] = value;
+}
+
+bool TouchesFilesOrQuits(const std::string& line) {
+    std::istringstream in(line);
+    std::string verb;
+    in >> verb;
+    for (char& c : verb) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return verb == "save" || verb == "load" || verb == "ll" || verb == "lf" || verb == "q";
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static bool ready = [] {
+        MapUpperRam();
+        for (int i = 0; i < 256; ++i) {
+            IoReadHandlers[i] = PlainRead;
+            IoWriteHandlers[i] = PlainWrite;
+        }
+        return true;
+    }();
+    (void)ready;
+    const std::string text(reinterpret_cast<const char*>(data), size);
+
+    LabelTable labels;
+    std::string error;
+    labels.Load(text, "fuzz", error);
+    ExpressionContext context;
+    context.Labels = &labels;
+    uint32_t value = 0;
+    EvaluateExpression(text.substr(0, text.find('\n')), context, value, error);
+
+    MonitorReset();
+    std::istringstream lines(text);
+    std::string line, out;
+    while (std::getline(lines, line))
+        if (!TouchesFilesOrQuits(line)) MonitorCommand(line, out);
+    MonitorReset();
+    return 0;
+}
