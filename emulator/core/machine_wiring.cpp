@@ -3,6 +3,7 @@
 #include "core/scheduler.h"
 #include "devices/acia.h"
 #include "devices/ay_sound.h"
+#include "devices/floppy_controller.h"
 #include "devices/telestrat_clock.h"
 #include "devices/telestrat_via.h"
 #include "devices/via.h"
@@ -25,16 +26,19 @@ constexpr IoRange AtmosBoard[] = {
     ClockRow,
 };
 
-// The disk controllers' registers are not fitted to this build yet: those addresses keep
-// the VIA mirror.
+// The Microdisc's controller, control and DRQ registers; the Telestrat carries the same set.
+constexpr IoRange MicrodiscRegisters = {0x0310, 0x031B, MicrodiscRead, MicrodiscWrite, nullptr};
+
 constexpr IoRange MicrodiscBoard[] = {
     ViaMirror,
+    MicrodiscRegisters,
     SerialRow,
     ClockRow,
 };
 
 constexpr IoRange JasminBoard[] = {
     ViaMirror,
+    {0x03F4, 0x03FF, JasminRead, JasminWrite, nullptr},
     SerialRow,
     ClockRow,
 };
@@ -45,6 +49,7 @@ constexpr IoRange TelestratBoard[] = {
     ViaMirror,
     {0x0320, 0x032F, TelestratViaRead, TelestratViaWrite, nullptr},
     {0x0330, 0x03FF, ReadFF, IgnoreWrite, nullptr},
+    MicrodiscRegisters,
     SerialRow,
     ClockRow,
 };
@@ -99,15 +104,19 @@ TimedEvent TimedEvents[TimedEventCount] = {
     {&SchedulerState.FrameCountdown, FrameEventExpired},
 };
 
+// A disk command's completion goes first; the tape's bit clock runs otherwise.
 void MediaEventExpired() {
     SchedulerState.MediaCountdown = CountdownIdle;
-    if (TapeRelayOn) TapeBitClock();
+    if (FloppyController.EventPending)
+        FloppyCommandCompletion();
+    else if (TapeRelayOn)
+        TapeBitClock();
 }
 
 void ResetDevices() {
     // The Microdisc's reset writes 0 to its control register, which maps its EPROM. The
-    // Jasmin keeps its mapping until its boot request.
-    if (Settings.DiskControllerPresent && !Settings.Jasmin) ApplyMicrodiscMapping(0);
+    // Jasmin is reset, and its EPROM mapped, by its boot request.
+    if (Settings.DiskControllerPresent && !Settings.Jasmin) FloppyControllerReset();
     ViaReset();
     AyReset();
     if (SerialControllerFitted()) SerialReset();

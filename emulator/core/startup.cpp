@@ -13,6 +13,7 @@
 #include "core/scheduler.h"
 #include "devices/acia.h"
 #include "devices/ay_sound.h"
+#include "devices/floppy_controller.h"
 #include "devices/host_timing.h"
 #include "devices/telestrat_clock.h"
 #include "devices/telestrat_via.h"
@@ -20,6 +21,7 @@
 #include "devices/video.h"
 #include "host/display.h"
 #include "host/event_script.h"
+#include "media/disk_image.h"
 #include "media/listing_file.h"
 #include "media/play.h"
 #include "media/screenshot.h"
@@ -75,6 +77,7 @@ void CaptureSnapshot() {
     ViaSaveState(SnapshotArea + SnapViaState);
     VideoSaveMode(SnapshotArea + SnapHiresMode);
     SchedulerSaveState(SnapshotArea + SnapSchedulerState);
+    FloppyControllerSaveState(SnapshotArea + SnapDiskController);
 }
 
 void ColdReset() {
@@ -97,7 +100,7 @@ void RestartFromSnapshot() {
     ViaRestoreState(SnapshotArea + SnapViaState);
     if (Settings.Telestrat) ReapplyBank();
     AyReset();
-    if (Settings.DiskControllerPresent && !Settings.Jasmin) ApplyMicrodiscMapping(MemoryImage[0x0314]);
+    if (Settings.DiskControllerPresent) FloppyControllerRestoreState(SnapshotArea + SnapDiskController);
     if (SerialControllerFitted()) SerialRestoreState();
     VideoRestoreMode(SnapshotArea + SnapHiresMode);
     if (RealTimeClockFitted()) ClockToRegisters();
@@ -131,7 +134,7 @@ ServiceResult ServiceRequests() {
     if (requests & ReqDiskBoot) {
         ClearRequest(ReqDiskBoot);
         if (!Settings.Jasmin) return ServiceResult::Continue;
-        MapUpperEprom();
+        FloppyControllerReset();
         CpuSetProgramCounter(ReadVector(0xFFFC), TargetRule::UpperArea);
         CycleBudget -= 7;
         return ServiceResult::Reload;
@@ -156,6 +159,8 @@ ServiceResult ServiceRequests() {
 }
 
 void ShutDown() {
+    // Every track a disk operating system changed is in its image before the program ends.
+    FlushDiskImages();
     VideoTextMode();
     TimingStop();
     SoundClose();

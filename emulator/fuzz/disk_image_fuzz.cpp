@@ -1,10 +1,11 @@
-// Any bytes as a disk image: opening it and reading every track it claims stays inside the
-// track buffer.
+// Any bytes as a disk image: opening it, reading every track it claims, writing a track back
+// and formatting one stay inside the image file and the track buffer.
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "media/disk_image.h"
 
@@ -25,6 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (uint32_t s = 0; s <= sides; ++s)
             for (uint32_t t = 0; t <= tracks; ++t) ReadTrack(0, static_cast<int>(s), static_cast<int>(t));
         ReadTrack(0, 1, 255);
+        TrackBuffer[0] ^= 0xFF;
+        WriteBackTrack();
+        std::memset(TrackBuffer, 0x4E, RawTrackSize);
+        WriteFormattedTrack(0, size > 0 ? data[0] & 1 : 0, static_cast<int>(tracks) + 1);
         CloseDiskImage(0);
     }
     unlink(name);

@@ -51,6 +51,8 @@ def main():
         "sectors_512_bad_crc": image(1, [track(0, 0, 9, size_code=2, bad_crc_sector=3)], geometry=2),
         # The header alone: counts that promise tracks the file does not hold.
         "header_only": image(2, [], track_count=80),
+        # A new image as the drives create it: the 20 bytes of its header, no track yet.
+        "new_image": image(1, [], track_count=0)[:20],
     }
     for name, data in seeds.items():
         with open(os.path.join(out, name), "wb") as f:

@@ -10,10 +10,27 @@
 DriveSlotRecord DriveSlots[DriveSlotCount];
 uint8_t TrackBuffer[RawTrackSize];
 int CurrentDrive;
+bool TrackChanged;
 
 namespace {
 
 constexpr char Signature[8] = {'M', 'F', 'M', '_', 'D', 'I', 'S', 'K'};
+
+// Which track of the current drive the buffer holds.
+int BufferSide;
+int BufferTrack;
+
+// Tracks whose write the host refused, kept until it takes them: the buffer can move on to
+// another track without losing them. The controller refuses new writes once this is full.
+struct KeptTrack {
+    int Drive;
+    int Side;
+    int Track;
+    uint8_t Bytes[RawTrackSize];
+};
+constexpr int KeptTrackCapacity = 16;
+KeptTrack KeptTracks[KeptTrackCapacity];
+int KeptTrackCount;
 
 bool ValidDrive(int drive) {
     return drive >= 0 && drive < DriveSlotCount;
@@ -27,12 +44,18 @@ void PutLe32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
+// Whether an image of these counts can be addressed whole.
+bool LayoutFits(uint64_t sides, uint64_t tracks) {
+    return sides * tracks <= (DiskImageLimit - DiskHeaderSize) / RawTrackSize;
+}
+
 void EmptySlot(DriveSlotRecord& slot) {
     slot.File = nullptr;
     slot.ReadOnly = false;
     slot.Name[0] = '\0';
     slot.Sides = slot.Tracks = slot.Geometry = 0;
     slot.TrackPosition = 0;
+    slot.HeaderChanged = false;
 }
 
 bool Seek(FILE* file, uint64_t offset) {
@@ -41,7 +64,10 @@ bool Seek(FILE* file, uint64_t offset) {
 
 // Each write is flushed at once: the image on disk is the disk, whatever happens next.
 bool WriteAt(FILE* file, uint64_t offset, const uint8_t* data, size_t size) {
-    return Seek(file, offset) && std::fwrite(data, 1, size, file) == size && std::fflush(file) == 0;
+    const bool written =
+        Seek(file, offset) && std::fwrite(data, 1, size, file) == size && std::fflush(file) == 0;
+    std::clearerr(file);
+    return written;
 }
 
 bool WriteHeader(DriveSlotRecord& slot) {
@@ -51,6 +77,74 @@ bool WriteHeader(DriveSlotRecord& slot) {
     PutLe32(header + 12, slot.Tracks);
     PutLe32(header + 16, slot.Geometry);
     return WriteAt(slot.File, 0, header, sizeof header);
+}
+
+// A track goes to the file only after the header that counts it.
+bool WriteSlotTrack(DriveSlotRecord& slot, int side, int track, const uint8_t* bytes) {
+    if (slot.HeaderChanged) {
+        if (!WriteHeader(slot)) return false;
+        slot.HeaderChanged = false;
+    }
+    return WriteAt(slot.File, TrackOffset(slot.Tracks, side, track), bytes, RawTrackSize);
+}
+
+// Tries the drive's kept tracks again; those written leave the store.
+void WriteKeptTracks(int drive) {
+    DriveSlotRecord& slot = DriveSlots[drive];
+    if (!slot.File || slot.ReadOnly) return;
+    int left = 0;
+    for (int i = 0; i < KeptTrackCount; ++i) {
+        const KeptTrack& kept = KeptTracks[i];
+        if (kept.Drive == drive && WriteSlotTrack(slot, kept.Side, kept.Track, kept.Bytes)) continue;
+        if (left != i) KeptTracks[left] = kept;
+        ++left;
+    }
+    KeptTrackCount = left;
+}
+
+void ReportUnwritten(int drive, int side, int track) {
+    std::fprintf(stderr, "Could not write track %d of side %d back to %s\n", track, side,
+                 DriveSlots[drive].Name);
+}
+
+// The buffer's changes move aside so that the buffer can take another track.
+void KeepBuffer() {
+    TrackChanged = false;
+    if (KeptTrackCount == KeptTrackCapacity) {
+        // The controller refuses writes before the store can fill up; this is the last resort.
+        ReportUnwritten(CurrentDrive, BufferSide, BufferTrack);
+        return;
+    }
+    KeptTrack& kept = KeptTracks[KeptTrackCount++];
+    kept.Drive = CurrentDrive;
+    kept.Side = BufferSide;
+    kept.Track = BufferTrack;
+    std::memcpy(kept.Bytes, TrackBuffer, RawTrackSize);
+}
+
+// A track formatted anew makes any kept copy of it stale.
+void DropKeptTrack(int drive, int side, int track) {
+    for (int i = 0; i < KeptTrackCount; ++i) {
+        const KeptTrack& kept = KeptTracks[i];
+        if (kept.Drive != drive || kept.Side != side || kept.Track != track) continue;
+        if (i != KeptTrackCount - 1) KeptTracks[i] = KeptTracks[KeptTrackCount - 1];
+        --KeptTrackCount;
+        return;
+    }
+}
+
+// A kept copy of the track is newer than the file: it becomes the buffer again.
+bool TakeKeptTrack(int drive, int side, int track) {
+    for (int i = 0; i < KeptTrackCount; ++i) {
+        KeptTrack& kept = KeptTracks[i];
+        if (kept.Drive != drive || kept.Side != side || kept.Track != track) continue;
+        std::memcpy(TrackBuffer, kept.Bytes, RawTrackSize);
+        if (i != KeptTrackCount - 1) kept = KeptTracks[KeptTrackCount - 1];
+        --KeptTrackCount;
+        TrackChanged = true;
+        return true;
+    }
+    return false;
 }
 
 // Read-write when the host allows it, unless asked for read-only.
@@ -74,8 +168,14 @@ bool OpenImage(const char* name, int drive, bool readOnly) {
     }
     uint8_t header[DiskHeaderWritten];
     const size_t got = std::fread(header, 1, sizeof header, file);
-    // An image cut inside its counts has no layout to go by: it is no disk image either.
-    if (got < sizeof header || std::memcmp(header, Signature, sizeof Signature) != 0) {
+    const uint32_t sides = got == sizeof header ? GetLe32(header + 8) : 0;
+    const uint32_t tracks = got == sizeof header ? GetLe32(header + 12) : 0;
+    // An image cut inside its counts, or whose counts give no layout to go by, is no disk
+    // image either: nothing is guessed. One side and no track is a new image not yet formatted.
+    const bool newImage = sides == 1 && tracks == 0;
+    const bool layout = sides > 0 && tracks > 0 && LayoutFits(sides, tracks);
+    if (got < sizeof header || std::memcmp(header, Signature, sizeof Signature) != 0 ||
+        !(newImage || layout)) {
         std::printf("%s is not a disk image\n", Visible(name).Text);
         std::fclose(file);
         return false;
@@ -83,8 +183,8 @@ bool OpenImage(const char* name, int drive, bool readOnly) {
     slot.File = file;
     slot.ReadOnly = readOnly;
     std::memcpy(slot.Name, name, std::strlen(name) + 1);
-    slot.Sides = GetLe32(header + 8);
-    slot.Tracks = GetLe32(header + 12);
+    slot.Sides = sides;
+    slot.Tracks = tracks;
     slot.Geometry = GetLe32(header + 16);
     slot.TrackPosition = DiskHeaderSize;
     return true;
@@ -108,7 +208,23 @@ bool OpenDiskImage(const char* name, int drive) {
 void CloseDiskImage(int drive) {
     if (!ValidDrive(drive)) return;
     DriveSlotRecord& slot = DriveSlots[drive];
-    if (slot.File) std::fclose(slot.File);
+    if (slot.File) {
+        if (drive == CurrentDrive) SaveTrackChanges();
+        WriteKeptTracks(drive);
+        // What the host still refuses is lost with the image: said, never silently.
+        int left = 0;
+        for (int i = 0; i < KeptTrackCount; ++i) {
+            if (KeptTracks[i].Drive == drive) {
+                ReportUnwritten(drive, KeptTracks[i].Side, KeptTracks[i].Track);
+                continue;
+            }
+            if (left != i) KeptTracks[left] = KeptTracks[i];
+            ++left;
+        }
+        KeptTrackCount = left;
+        std::fclose(slot.File);
+    }
+    if (drive == CurrentDrive) TrackChanged = false;
     EmptySlot(slot);
 }
 
@@ -160,12 +276,23 @@ void UnprotectDiskImage(int drive) {
 }
 
 void ReadTrack(int drive, int side, int track) {
+    if (TrackChanged && !WriteBackTrack() && TrackChanged) {
+        // The buffer is already the newest copy of the very track asked for.
+        if (drive == CurrentDrive && side == BufferSide && track == BufferTrack) return;
+        KeepBuffer();
+    }
     std::memset(TrackBuffer, 0, sizeof TrackBuffer);
     if (!ValidDrive(drive)) return;
     CurrentDrive = drive;
+    BufferSide = side;
+    BufferTrack = track;
     DriveSlotRecord& slot = DriveSlots[drive];
     if (!slot.File || side < 0 || track < 0) return;
     slot.TrackPosition = TrackOffset(slot.Tracks, side, track);
+    if (TakeKeptTrack(drive, side, track)) {
+        WriteBackTrack();
+        return;
+    }
     if (!Seek(slot.File, slot.TrackPosition)) return;
     size_t n = 0;
     while (n < RawTrackSize) {
@@ -177,23 +304,58 @@ void ReadTrack(int drive, int side, int track) {
     Seek(slot.File, slot.TrackPosition);
 }
 
-void WriteBackTrack() {
+void SaveTrackChanges() {
+    if (TrackChanged && !WriteBackTrack() && TrackChanged) KeepBuffer();
+}
+
+bool WriteBackTrack() {
     DriveSlotRecord& slot = DriveSlots[CurrentDrive];
-    if (!slot.File || slot.ReadOnly) return;
-    WriteAt(slot.File, slot.TrackPosition, TrackBuffer, RawTrackSize);
+    // With no writable image the changes have nowhere to go.
+    if (!slot.File || slot.ReadOnly) {
+        TrackChanged = false;
+        return false;
+    }
+    WriteKeptTracks(CurrentDrive);
+    TrackChanged = !WriteSlotTrack(slot, BufferSide, BufferTrack, TrackBuffer);
     Seek(slot.File, slot.TrackPosition);
+    return !TrackChanged;
 }
 
 int WriteFormattedTrack(int drive, int side, int track) {
-    if (!ValidDrive(drive) || side < 0 || track < 0) return 1;
+    if (!ValidDrive(drive) || side < 0 || track < 0) return FormatRefused;
     DriveSlotRecord& slot = DriveSlots[drive];
-    if (!slot.File || slot.ReadOnly) return 1;
+    if (!slot.File || slot.ReadOnly) return FormatRefused;
+    const uint32_t sides = slot.Sides < static_cast<uint32_t>(side) + 1 ? side + 1 : slot.Sides;
+    const uint32_t tracks = slot.Tracks < static_cast<uint32_t>(track) + 1 ? track + 1 : slot.Tracks;
+    if (!LayoutFits(sides, tracks)) return FormatRefused;
+    // The buffer now holds this track, whatever it held before.
+    if (drive != CurrentDrive || side != BufferSide || track != BufferTrack) {
+        TrackChanged = false;
+        CurrentDrive = drive;
+        BufferSide = side;
+        BufferTrack = track;
+    }
     // Side-1 tracks sit after all side-0 tracks, so a side-0 track added after side 1 was
     // formatted moves where side 1 is expected; the disk operating systems format side 0
     // completely first, and the layout is left to that order.
-    if (slot.Sides < static_cast<uint32_t>(side) + 1) slot.Sides = static_cast<uint32_t>(side) + 1;
-    if (slot.Tracks < static_cast<uint32_t>(track) + 1) slot.Tracks = static_cast<uint32_t>(track) + 1;
-    if (!WriteHeader(slot)) return 1;
+    slot.Sides = sides;
+    slot.Tracks = tracks;
+    slot.HeaderChanged = true;
+    DropKeptTrack(drive, side, track);
     slot.TrackPosition = TrackOffset(slot.Tracks, side, track);
-    return WriteAt(slot.File, slot.TrackPosition, TrackBuffer, RawTrackSize) ? 0 : 1;
+    TrackChanged = true;
+    return WriteBackTrack() ? FormatWritten : FormatFailed;
+}
+
+bool DiskChangesCanBeKept() {
+    return KeptTrackCount < KeptTrackCapacity;
+}
+
+bool FlushDiskImages() {
+    if (TrackChanged) WriteBackTrack();
+    for (int d = 0; d < DriveSlotCount; ++d) WriteKeptTracks(d);
+    if (TrackChanged) ReportUnwritten(CurrentDrive, BufferSide, BufferTrack);
+    for (int i = 0; i < KeptTrackCount; ++i)
+        ReportUnwritten(KeptTracks[i].Drive, KeptTracks[i].Side, KeptTracks[i].Track);
+    return !TrackChanged && KeptTrackCount == 0;
 }

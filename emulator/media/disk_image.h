@@ -11,6 +11,10 @@ inline constexpr uint32_t RawTrackSize = 6400;
 inline constexpr uint32_t DiskHeaderSize = 256;   // the tracks start here
 inline constexpr uint32_t DiskHeaderWritten = 20; // signature, sides, tracks, geometry
 
+// The largest image whose layout a header may claim: every offset stays a positive 32-bit
+// file position, as in the image files of other programs.
+inline constexpr uint64_t DiskImageLimit = 0x7FFFFFFF;
+
 struct DriveSlotRecord {
     FILE* File;
     bool ReadOnly;
@@ -19,15 +23,23 @@ struct DriveSlotRecord {
     uint32_t Tracks;
     uint32_t Geometry;
     uint64_t TrackPosition; // file offset of the track last read: where a write back goes
+    bool HeaderChanged;     // the counts grew but the header in the file could not be rewritten
 };
 
 extern DriveSlotRecord DriveSlots[DriveSlotCount];
 extern uint8_t TrackBuffer[RawTrackSize];
 extern int CurrentDrive;
 
+// The buffer holds changes its image file does not have yet: a write back the host refused.
+// Every later write back, track change and quit tries again.
+extern bool TrackChanged;
+
 // Closes what the drive holds, then opens the image read-write, or read-only when the host
-// refuses writing. A file without the signature prints "%s is not a disk image\n".
+// refuses writing. A file without the signature, or whose header claims no sides, no tracks
+// or a layout too large to address, prints "%s is not a disk image\n".
 bool OpenDiskImage(const char* name, int drive);
+
+// Writes back what the drive still owes its image first.
 void CloseDiskImage(int drive);
 
 // Creates the first free name of "________.dsk", "_______1.dsk" ... "_______9.dsk" in the
@@ -38,14 +50,30 @@ void ProtectDiskImage(int drive);
 void UnprotectDiskImage(int drive);
 
 // Loads one track into the buffer (zeros where the image has none) and makes the drive current.
+// Changes the buffer still owes its image are written first, or kept aside when the host
+// refuses them, and a track kept aside is what a later read of it finds.
 void ReadTrack(int drive, int side, int track);
 
-// Puts the buffer back where the current drive's track was read from.
-void WriteBackTrack();
+// Before a command fills the whole buffer anew: its changes are written, or kept aside.
+void SaveTrackChanges();
 
-// Writes the buffer as the given track, growing the image's counts; 0 when written, 1 when
-// the drive is empty, read-only or the host refused the write.
+// Puts the buffer back where the current drive's track was read from. False when the host
+// refused the write (the buffer stays marked changed) or the drive has no writable image.
+bool WriteBackTrack();
+
+// Writes the buffer as the given track, growing the image's counts.
+enum FormatResult : int { FormatWritten = 0, FormatRefused = 1, FormatFailed = 2 };
+// FormatRefused: empty drive or read-only image; FormatFailed: the host refused the write
+// (the track stays owed to the image, as after a refused write back).
 int WriteFormattedTrack(int drive, int side, int track);
+
+// Whether one more refused write could still be kept until the host takes it; when it could
+// not, the controller refuses the write before changing anything.
+bool DiskChangesCanBeKept();
+
+// Writes every change still owed to any image (before quitting). False when some could not
+// be written; each is reported on standard error.
+bool FlushDiskImages();
 
 // Byte offset of a raw track inside an image of the given track count.
 inline uint64_t TrackOffset(uint32_t tracks, int side, int track) {

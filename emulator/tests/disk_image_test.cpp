@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "core/startup.h"
 #include "media_test_support.h"
 
 using media_test::CaptureStdout;
@@ -93,6 +94,86 @@ TEST_F(DiskImageTest, RefusedFiles) {
     }
     EXPECT_FALSE(OpenDiskImage((dir / "good.dsk").c_str(), 4));
     EXPECT_FALSE(OpenDiskImage((dir / "good.dsk").c_str(), -1));
+}
+
+// Counts that give no layout to go by are refused as surely as a wrong signature: no read or
+// write is ever computed from them.
+TEST_F(DiskImageTest, HeadersWithAbsurdCountsAreNoDiskImages) {
+    const struct {
+        const char* name;
+        uint32_t sides;
+        uint32_t tracks;
+        bool opens;
+    } cases[] = {
+        {"no sides", 0, 80, false},
+        {"no tracks on two sides", 2, 0, false},
+        {"negative sides", 0xFFFFFFFF, 80, false},
+        {"negative tracks", 2, 0x80000000, false},
+        {"a layout past 2 GiB", 2, 200000, false},
+        {"a product that wraps 32 bits", 0x10000, 0x10000, false},
+        {"a new image not yet formatted", 1, 0, true},
+        {"the largest layout", 1, 335544, true},
+        {"one track more", 1, 335545, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(dir / "h.dsk", Header(c.sides, c.tracks) + Track(0, 0));
+        bool opened = false;
+        const std::string out = CaptureStdout([&] { opened = OpenDiskImage((dir / "h.dsk").c_str(), 1); });
+        EXPECT_EQ(opened, c.opens);
+        EXPECT_EQ(out, c.opens ? "" : dir / "h.dsk" + " is not a disk image\n");
+        EXPECT_EQ(DriveSlots[1].File != nullptr, c.opens);
+    }
+}
+
+// A changed track the host refuses stays the newest copy of that track until the host
+// takes it, however the head moves in between.
+TEST_F(DiskImageTest, RefusedWriteBackIsKeptUntilTheHostTakesIt) {
+    const std::string name = Image("k.dsk", 3);
+    ASSERT_TRUE(OpenDiskImage(name.c_str(), 0));
+    FILE* writable = DriveSlots[0].File;
+    DriveSlots[0].File = std::fopen(name.c_str(), "rb");
+    ReadTrack(0, 1, 1);
+    TrackBuffer[7] = 0xEE;
+    EXPECT_FALSE(WriteBackTrack());
+    EXPECT_TRUE(TrackChanged);
+    ReadTrack(0, 0, 2);
+    EXPECT_EQ(TrackBuffer[7], Track(0, 2)[7]);
+    EXPECT_FALSE(TrackChanged);
+    ReadTrack(0, 1, 1);
+    EXPECT_EQ(TrackBuffer[7], 0xEE);
+    ReadTrack(0, 0, 0);
+    EXPECT_EQ(ReadFile(name)[TrackOffset(3, 1, 1) + 7], Track(1, 1)[7]);
+
+    std::fclose(DriveSlots[0].File);
+    DriveSlots[0].File = writable;
+    EXPECT_TRUE(FlushDiskImages());
+    EXPECT_EQ(static_cast<uint8_t>(ReadFile(name)[TrackOffset(3, 1, 1) + 7]), 0xEE);
+}
+
+TEST_F(DiskImageTest, ClosingWritesWhatTheDriveStillOwes) {
+    const std::string name = Image("c.dsk", 2);
+    ASSERT_TRUE(OpenDiskImage(name.c_str(), 2));
+    ReadTrack(2, 0, 1);
+    TrackBuffer[0] = 0x42;
+    TrackChanged = true; // a write back still to come
+    CloseDiskImage(2);
+    EXPECT_FALSE(TrackChanged);
+    EXPECT_EQ(ReadFile(name)[TrackOffset(2, 0, 1)], 0x42);
+}
+
+// Quitting (F9, F10, closing the window all end in ShutDown) writes what is still owed.
+TEST_F(DiskImageTest, QuittingWritesWhatTheDrivesStillOwe) {
+    const std::string name = Image("q.dsk", 2);
+    const auto child = media_test::RunInChild([&] {
+        if (!OpenDiskImage(name.c_str(), 0)) return;
+        ReadTrack(0, 1, 0);
+        TrackBuffer[9] = 0x5C;
+        TrackChanged = true;
+        ShutDown();
+    });
+    EXPECT_EQ(child.exitCode, 0);
+    EXPECT_EQ(static_cast<uint8_t>(ReadFile(name)[TrackOffset(2, 1, 0) + 9]), 0x5C);
 }
 
 TEST_F(DiskImageTest, ReadTrackFindsSidesAfterEachOther) {

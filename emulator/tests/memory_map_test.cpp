@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "bare_machine.h"
+#include "devices/floppy_controller.h"
 
 namespace {
 
@@ -156,6 +157,34 @@ TEST_F(MemoryMapTest, PageThreeTablesOfEachMachine) {
         EXPECT_EQ(IoWriteHandlers[i], IgnoreWrite) << i;
     }
     EXPECT_EQ(IoReadHandlers[0x0F], ViaRead);
+}
+
+TEST_F(MemoryMapTest, DiskControllersAnswerInPageThree) {
+    const struct {
+        const char* name;
+        bool telestrat;
+        bool jasmin;
+        uint16_t first;
+        uint16_t last;
+        IoReadHandler read;
+        IoWriteHandler write;
+    } cases[] = {
+        {"Microdisc", false, false, 0x0310, 0x031B, MicrodiscRead, MicrodiscWrite},
+        {"Telestrat", true, false, 0x0310, 0x031B, MicrodiscRead, MicrodiscWrite},
+        {"Jasmin", false, true, 0x03F4, 0x03FF, JasminRead, JasminWrite},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Settings.DiskControllerPresent = true;
+        Settings.Telestrat = c.telestrat;
+        Settings.Jasmin = c.jasmin;
+        InstallIoHandlers();
+        for (int a = c.first; a <= c.last; ++a) {
+            EXPECT_EQ(IoReadHandlers[a - 0x0300], c.read) << a;
+            EXPECT_EQ(IoWriteHandlers[a - 0x0300], c.write) << a;
+        }
+        EXPECT_EQ(IoReadHandlers[c.first - 1 - 0x0300], ViaRead);
+    }
 }
 
 } // namespace

@@ -241,16 +241,28 @@ class TelestratRun : public ::testing::Test {
     TempDir dir;
 };
 
+// With drive A fitted and empty the monitor asks for a disk; with no drive at all it offers
+// the languages of its banks.
 TEST_F(TelestratRun, MonitorShowsItsStartScreenAndAsksForADisk) {
     REQUIRE_MEDIA_FILE(monitor, "roms/telmon24.rom");
-    WriteFile(dir / "quorvane.ini", Ini());
-    const auto run = Run({}, "250 dump\n");
-    ASSERT_EQ(run.exitCode, 0) << run.output;
-    const auto rows = quorvane_test::TextScreen(ReadFile(dir / "Dump"));
-    const std::string screen = quorvane_test::Joined(rows);
-    EXPECT_NE(screen.find("TELESTRAT"), std::string::npos) << screen;
-    EXPECT_NE(screen.find("TELEMON V2.4"), std::string::npos) << screen;
-    EXPECT_NE(screen.find("Inserez une disquette"), std::string::npos) << screen;
+    const struct {
+        const char* drives;
+        const char* prompt;
+    } cases[] = {
+        {"DriveA=yes\n", "Inserez une disquette"},
+        {"", "Votre choix:"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.prompt);
+        WriteFile(dir / "quorvane.ini", Ini(c.drives));
+        const auto run = Run({}, "250 dump\n");
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const auto rows = quorvane_test::TextScreen(ReadFile(dir / "Dump"));
+        const std::string screen = quorvane_test::Joined(rows);
+        EXPECT_NE(screen.find("TELESTRAT"), std::string::npos) << screen;
+        EXPECT_NE(screen.find("TELEMON V2.4"), std::string::npos) << screen;
+        EXPECT_NE(screen.find(c.prompt), std::string::npos) << screen;
+    }
 }
 
 // A Dump whose program starts at 0x0400 with interrupts masked and bank 7 selected.
