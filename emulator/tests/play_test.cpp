@@ -288,4 +288,75 @@ TEST(DiskChoosesTheController, AnEpromTheSettingsDoNotNameIsOneLine) {
     }
 }
 
+// With the disk controllers' EPROMs named (and no DriveA= line): the disk boots on the controller
+// it is made for, with nothing from the events file but the dump (no -d or -j, no F6).
+class DiskPlayTest : public PlayTest {
+  protected:
+    void SetUp() override {
+        PlayTest::SetUp();
+        if (IsSkipped()) return;
+        const std::string media = media_test::MediaDir();
+        WriteFile(dir / "quorvane.ini", "AtmosRom=" + atmos + "\nMicrodiscEprom=" + media +
+                                            "/roms/microdis.rom\nJasminEprom=" + media +
+                                            "/roms/jasmin.rom\n");
+        sedoric = media + "/disks/sedoric40_system.dsk";
+        ftdos = media + "/disks/ftdos32_jasmin_system.dsk";
+    }
+    std::string sedoric, ftdos;
+};
+
+constexpr char SedoricBanner[] = "SEDORIC V4.0";
+constexpr char FtdosBanner[] = "T.R.A.N. DISK OPERATING SYSTEM V 3-2";
+
+TEST_F(DiskPlayTest, ADiskBootsOnTheControllerItIsMadeFor) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        const char* banner;
+    };
+    const Case cases[] = {
+        {"Sedoric", {sedoric}, SedoricBanner},
+        {"FT-DOS", {ftdos}, FtdosBanner},
+        {"Sedoric typing at its prompt",
+         {"--autotype", "DIR\\n", sedoric},
+         "Drive A V4 (Mst) SEDORIC4.0 01/03/2016"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PlayRun run = Play(dir.path(), c.args, "500 dump\n");
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_GE(FindRow(run.rows, c.banner), 0) << Joined(run.rows);
+    }
+}
+
+// A disk dropped onto a machine without a controller, or with the other one, restarts it on the
+// disk's own controller; the drive-A slot the menu shows holds the dropped disk.
+TEST_F(DiskPlayTest, ADroppedDiskBootsOnItsController) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string dropped;
+        const char* banner;
+    };
+    const Case cases[] = {
+        {"Sedoric onto a bare Atmos", {}, sedoric, SedoricBanner},
+        {"FT-DOS onto a bare Atmos", {}, ftdos, FtdosBanner},
+        {"Sedoric onto the Jasmin", {ftdos}, sedoric, SedoricBanner},
+        {"FT-DOS onto the Microdisc", {sedoric}, ftdos, FtdosBanner},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PlayRun run = Play(dir.path(), c.args, "500 drop " + c.dropped + "\n1000 dump\n");
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_GE(FindRow(run.rows, c.banner), 0) << Joined(run.rows);
+    }
+}
+
+// With the controller named, a dropped disk goes onto it and the other one's EPROM is not needed.
+TEST_F(DiskPlayTest, ANamedControllerStays) {
+    const PlayRun run = Play(dir.path(), {"-d", sedoric}, "500 drop " + ftdos + "\n1000 dump\n");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_LT(FindRow(run.rows, FtdosBanner), 0) << Joined(run.rows);
+}
+
 } // namespace
