@@ -12,6 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t head = size < RecognitionHeadSize ? size : RecognitionHeadSize;
     RecogniseMedia(bytes.data(), head, size);
     RecogniseMedia(bytes.data(), head, 65600);
+    RecogniseMedia(bytes.data(), head, 65700, bytes.data(), size < 4 ? size : 4);
     RecogniseDiskSystem(bytes.data(), size);
     return 0;
 }

@@ -56,6 +56,13 @@ bool IsLevelRecording(const uint8_t* head, size_t size) {
     return runs >= MinimumRuns && longRuns * 100 <= runs;
 }
 
+// A snapshot our own program wrote with its trailer: the trailer's mark follows the 65600 bytes.
+bool HasSnapshotTrailer(uint64_t fileSize, const uint8_t* after, size_t afterSize) {
+    constexpr uint64_t LongestTrailer = 0x10000;
+    return fileSize > SnapshotFileSize && fileSize <= SnapshotFileSize + LongestTrailer && after &&
+           afterSize >= 4 && std::memcmp(after, "QVTR", 4) == 0;
+}
+
 bool IsFirmware(const uint8_t* head, size_t size, uint64_t fileSize) {
     if (fileSize != size || (size != 0x800 && size != 0x2000 && size != 0x4000)) return false;
     const uint32_t reset = head[size - 4] | head[size - 3] << 8;
@@ -64,8 +71,12 @@ bool IsFirmware(const uint8_t* head, size_t size, uint64_t fileSize) {
 
 } // namespace
 
-MediaKind RecogniseMedia(const uint8_t* head, size_t headSize, uint64_t fileSize) {
+MediaKind RecogniseMedia(const uint8_t* head, size_t headSize, uint64_t fileSize,
+                         const uint8_t* afterSnapshot, size_t afterSize) {
     if (headSize >= 8 && std::memcmp(head, "MFM_DISK", 8) == 0) return MediaKind::Disk;
+    // The trailer's mark is the surer sign, a snapshot's bare size the weaker one: RAM may start
+    // with anything, a tape with its sync bytes.
+    if (HasSnapshotTrailer(fileSize, afterSnapshot, afterSize)) return MediaKind::Snapshot;
     if (IsTapeStream(head, headSize)) return MediaKind::Tape;
     if (fileSize == SnapshotFileSize) return MediaKind::Snapshot;
     if (IsFirmware(head, headSize, fileSize)) return MediaKind::Firmware;
@@ -85,13 +96,18 @@ bool RecogniseMediaFile(const char* path, MediaKind& kind, std::string& error) {
     std::vector<uint8_t> head(RecognitionHeadSize);
     const bool sized = fstat(fileno(file), &info) == 0;
     const size_t got = std::fread(head.data(), 1, head.size(), file);
+    uint8_t after[4];
+    size_t afterSize = 0;
+    if (sized && static_cast<uint64_t>(info.st_size) > SnapshotFileSize &&
+        std::fseek(file, SnapshotFileSize, SEEK_SET) == 0)
+        afterSize = std::fread(after, 1, sizeof after, file);
     const bool failed = !sized || std::ferror(file) != 0;
     std::fclose(file);
     if (failed) {
         error = std::string(Visible(path).Text) + " cannot be read";
         return false;
     }
-    kind = RecogniseMedia(head.data(), got, static_cast<uint64_t>(info.st_size));
+    kind = RecogniseMedia(head.data(), got, static_cast<uint64_t>(info.st_size), after, afterSize);
     return true;
 }
 

@@ -19,8 +19,10 @@ enum class MediaKind : uint8_t {
 // How much of the start of a file the recognition looks at.
 inline constexpr size_t RecognitionHeadSize = 16384;
 
-// head holds the first min(fileSize, RecognitionHeadSize) bytes of the file.
-MediaKind RecogniseMedia(const uint8_t* head, size_t headSize, uint64_t fileSize);
+// head holds the first min(fileSize, RecognitionHeadSize) bytes of the file; afterSnapshot the
+// (up to) four bytes that follow the first SnapshotFileSize bytes, when the file is that long.
+MediaKind RecogniseMedia(const uint8_t* head, size_t headSize, uint64_t fileSize,
+                         const uint8_t* afterSnapshot = nullptr, size_t afterSize = 0);
 
 // Reads the start of the file. False, with "NAME not found", "NAME is not a regular file" and
 // the like in error, when it cannot be opened or read.

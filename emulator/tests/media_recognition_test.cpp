@@ -20,8 +20,11 @@ using media_test::WriteFile;
 namespace {
 
 MediaKind Recognise(const std::string& bytes) {
-    return RecogniseMedia(reinterpret_cast<const uint8_t*>(bytes.data()),
-                          std::min(bytes.size(), RecognitionHeadSize), bytes.size());
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    const size_t after =
+        bytes.size() > SnapshotFileSize ? std::min<size_t>(bytes.size() - SnapshotFileSize, 4) : 0;
+    return RecogniseMedia(data, std::min(bytes.size(), RecognitionHeadSize), bytes.size(),
+                          after ? data + SnapshotFileSize : nullptr, after);
 }
 
 // The levels a tape signal of these bytes would have: each bit one short cycle (1) or one long
@@ -75,6 +78,10 @@ TEST(MediaRecognition, MadeUpFilesOnEachSideOfTheBorders) {
         {"disk signature cut", "MFM_DIS", MediaKind::Unknown},
         {"a snapshot's size", std::string(SnapshotFileSize, '\0'), MediaKind::Snapshot},
         {"a byte short of a snapshot", std::string(SnapshotFileSize - 1, '\0'), MediaKind::Unknown},
+        {"a snapshot with its trailer", std::string(SnapshotFileSize, '\0') + "QVTR\x01END ",
+         MediaKind::Snapshot},
+        {"a snapshot's size and more, no trailer", std::string(SnapshotFileSize, '\0') + "XXXX\x01",
+         MediaKind::Unknown},
         {"16 KiB ROM", Rom(0x4000, 0xF88F), MediaKind::Firmware},
         {"8 KiB EPROM", Rom(0x2000, 0xEB7E), MediaKind::Firmware},
         {"2 KiB EPROM", Rom(0x800, 0xFD00), MediaKind::Firmware},
@@ -114,6 +121,17 @@ TEST(MediaRecognition, TheRealMedia) {
         ASSERT_TRUE(RecogniseMediaFile((media + "/" + c.file).c_str(), kind, error)) << error;
         EXPECT_EQ(kind, c.kind) << c.file;
     }
+}
+
+// The trailer's mark lies past the start the recognition reads first, and outweighs RAM that
+// happens to begin like a tape's sync bytes.
+TEST(MediaRecognition, ASnapshotFileWithItsTrailer) {
+    TempDir dir;
+    WriteFile(dir / "game.sav", std::string(SnapshotFileSize, '\x16') + "QVTR\x01END ");
+    MediaKind kind{};
+    std::string error;
+    ASSERT_TRUE(RecogniseMediaFile((dir / "game.sav").c_str(), kind, error)) << error;
+    EXPECT_EQ(kind, MediaKind::Snapshot);
 }
 
 TEST(MediaRecognition, UnreadableFilesSayWhy) {
