@@ -107,10 +107,15 @@ TimedEvent TimedEvents[TimedEventCount] = {
 // A disk command's completion goes first; the tape's bit clock runs otherwise.
 void MediaEventExpired() {
     SchedulerState.MediaCountdown = CountdownIdle;
-    if (FloppyController.EventPending)
+    if (FloppyController.EventPending) {
         FloppyCommandCompletion();
-    else if (TapeRelayOn)
+        // The disk's delay took the countdown the tape's clock was waiting on: a tape playing
+        // meanwhile goes on one level later instead of standing still.
+        if (TapeRelayOn && SchedulerState.MediaCountdown == CountdownIdle)
+            SchedulerState.MediaCountdown = TapeLevelCycles;
+    } else if (TapeRelayOn) {
         TapeBitClock();
+    }
 }
 
 void ResetDevices() {

@@ -25,7 +25,9 @@
 #include "core/startup.h"
 #include "devices/acia.h"
 #include "devices/ay_sound.h"
+#include "devices/floppy_controller.h"
 #include "devices/via.h"
+#include "media/disk_image.h"
 #include "media/settings.h"
 #include "media/snapshot.h"
 #include "media/tape.h"
@@ -714,6 +716,18 @@ void CommandDevices() {
                    static_cast<uint8_t>(AciaState.WriteIndex - AciaState.ReadIndex) == 1 ? "" : "s",
                    AciaState.ReceiveFull ? ", receive register full" : "",
                    PendingRequests & IrqAcia ? "active" : "quiet"));
+    if (Settings.DiskControllerPresent) {
+        const uint16_t block = Settings.Jasmin ? 0x03F4 : 0x0310;
+        const DriveSlotRecord& slot = DriveSlots[FloppyController.Drive & 3];
+        Say(Format("Disk  %s command %02X status %02X track %02X sector %02X data %02X; drive %c side %u%s%s",
+                   Settings.Jasmin ? "Jasmin" : "Microdisc", FloppyController.Command, MemoryImage[block],
+                   MemoryImage[block + 1], MemoryImage[block + 2], MemoryImage[block + 3],
+                   'A' + static_cast<int>(FloppyController.Drive & 3), FloppyController.Side,
+                   FloppyController.TransferActive ? ", transfer running" : "",
+                   FloppyController.Stalled ? ", waiting for a disk" : ""));
+        Say(Format("      %s%s", slot.File ? slot.Name : "no disk in the drive",
+                   slot.File && slot.ReadOnly ? " (read-only)" : ""));
+    }
     std::string ay;
     for (int r = 0; r < 16; ++r) ay += Format(" %02X", AyRegisters[r]);
     Say(Format("AY    selected R%d; R0-R15%s", SelectedRegister, ay.c_str()));

@@ -569,6 +569,23 @@ TEST(MonitorOnAtmos, LabelsOfACc65ProgramShowInTheDisassembly) {
     EXPECT_NE(out.find(" _bump\n"), std::string::npos) << out;
 }
 
+TEST(MonitorOnAtmos, DeviceStateShowsTheDiskController) {
+    REQUIRE_MEDIA_FILE(disk, "disks/sedoric40_system.dsk");
+    const std::string media = media_test::MediaDir();
+    TempDir dir;
+    WriteFile(dir / "quorvane.ini", "AtmosRom=" + media + "/roms/basic11b.rom\nMicrodiscEprom=" + media +
+                                        "/roms/microdis.rom\nDriveA=yes\n");
+    WriteFile(dir / "commands", "dev\nq\n");
+    const auto run =
+        quorvane_test::RunQuorvane(dir.path(), {"-d", disk, "--headless", "--warp", "--monitor-commands",
+                                                "commands", "--monitor-output", "out"});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const std::string out = ReadFile(dir / "out");
+    EXPECT_NE(out.find("Disk  Microdisc command "), std::string::npos) << out;
+    EXPECT_NE(out.find("; drive A side 0"), std::string::npos) << out;
+    EXPECT_NE(out.find(disk), std::string::npos) << out;
+}
+
 TEST(MonitorOnAtmos, UnreadableCommandsOrOutputStopTheStart) {
     REQUIRE_MEDIA_FILE(atmos, "roms/basic11b.rom");
     TempDir dir;

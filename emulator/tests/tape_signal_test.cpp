@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "core/machine.h"
+#include "core/machine_wiring.h"
 #include "core/scheduler.h"
 #include "devices/ay_sound.h"
+#include "devices/floppy_controller.h"
 #include "devices/via.h"
 #include "media_test_support.h"
 
@@ -92,6 +94,21 @@ TEST_F(SignalTape, BitClockWaitsAtTheEndOfTheTape) {
     TapeBitClock();
     EXPECT_EQ(SchedulerState.MediaCountdown, TapeLevelCycles);
     EXPECT_EQ(MemoryImage[Ifr], Cb1);
+}
+
+// The disk controller and the tape share the media countdown: a disk interrupt delay armed
+// while a tape plays takes it over, and the tape's clock must go on once the disk is served.
+TEST_F(SignalTape, ATapePlayingGoesOnAfterADiskCompletion) {
+    WriteFile("t", "\xB0");
+    ASSERT_TRUE(OpenTape("t"));
+    TapeRelayOn = true;
+    FloppyController.EventPending = true;
+    MediaEventExpired();
+    EXPECT_FALSE(FloppyController.EventPending);
+    EXPECT_EQ(SchedulerState.MediaCountdown, TapeLevelCycles);
+    const long position = TapePosition();
+    MediaEventExpired();
+    EXPECT_NE(TapePosition(), position) << "the next expiry is the tape's bit clock again";
 }
 
 TEST_F(SignalTape, BitClockPlaysNothingInFastModeOrWhileRecording) {
