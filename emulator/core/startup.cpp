@@ -27,9 +27,11 @@
 #include "media/screenshot.h"
 #include "media/settings.h"
 #include "media/snapshot.h"
+#include "media/snapshot_trailer.h"
 #include "media/tape.h"
 #include "media/visible_text.h"
 #include "media/wav_recorder.h"
+#include "panel/menu.h"
 #include "panel/monitor.h"
 
 namespace {
@@ -48,9 +50,40 @@ void ResetDevicesAndProcessor() {
     CpuSetProgramCounter(ReadVector(0xFFFC), TargetRule::UpperArea);
 }
 
+void SaveScreenshot() {
+    static uint8_t picture[ScreenWidth * ScreenHeight];
+    if (WarpMode) DrawWholePicture();
+    CaptureScreen(picture);
+    TakeScreenshot(picture);
+}
+
+// F9 during a disk command: the snapshot waits until the command has finished, so that no
+// transfer is ever cut in two; a command that never finishes (a program that stopped reading
+// its sector) holds it a second of the machine's time at most.
+bool SnapshotMustWait() {
+    static bool waiting;
+    static uint32_t since;
+    const bool busy =
+        Settings.DiskControllerPresent && (FloppyController.TransferActive || FloppyController.EventPending);
+    if (!busy) {
+        waiting = false;
+        return false;
+    }
+    const uint32_t now = CurrentCycle();
+    if (!waiting) {
+        waiting = true;
+        since = now;
+    }
+    if (now - since < SnapshotWaitFrames * Settings.CyclesPerFrame) return true;
+    waiting = false;
+    return false;
+}
+
+} // namespace
+
 // Set when a snapshot the user asked for could not be written: the run then ends with
 // SnapshotNotWrittenStatus, whichever way it ends.
-bool SnapshotNotWritten;
+static bool SnapshotNotWritten;
 
 void SaveSnapshotAndQuit() {
     CaptureSnapshot();
@@ -60,15 +93,6 @@ void SaveSnapshotAndQuit() {
     Cpu.S = static_cast<uint8_t>(Cpu.S + 3);
     SnapshotNotWritten = true;
 }
-
-void SaveScreenshot() {
-    static uint8_t picture[ScreenWidth * ScreenHeight];
-    if (WarpMode) DrawWholePicture();
-    CaptureScreen(picture);
-    TakeScreenshot(picture);
-}
-
-} // namespace
 
 void CaptureSnapshot() {
     CpuPushByte(CpuComposeStatus(true));
@@ -100,14 +124,21 @@ void RestartFromSnapshot() {
     ViaRestoreState(SnapshotArea + SnapViaState);
     if (Settings.Telestrat) ReapplyBank();
     AyReset();
-    if (Settings.DiskControllerPresent) FloppyControllerRestoreState(SnapshotArea + SnapDiskController);
+    if (Settings.DiskControllerPresent) {
+        FloppyControllerRestoreState(SnapshotArea + SnapDiskController);
+        ApplySnapshotDisk();
+    }
     if (SerialControllerFitted()) SerialRestoreState();
     VideoRestoreMode(SnapshotArea + SnapHiresMode);
+    ApplySnapshotVideo();
     if (RealTimeClockFitted()) ClockToRegisters();
     SchedulerRestoreState(SnapshotArea + SnapSchedulerState);
     // The sound of the frame under way is timed from the frame event before it, which lies a
     // whole frame before the next one.
     FrameStartCycle = SchedulerState.TotalCycles + SchedulerState.FrameCountdown - Settings.CyclesPerFrame;
+    // The trailer's sound chip, when the snapshot has one, replaces both that and the reset's.
+    ApplySnapshotSound();
+    ApplySnapshotMedia();
     SnapshotLoadProcessor(&Cpu.A, &Cpu.X, &Cpu.Y, &Cpu.S);
     const uint16_t pc = CpuPullWord();
     CpuUnpackStatus(CpuPullByte());
@@ -139,12 +170,13 @@ ServiceResult ServiceRequests() {
         CycleBudget -= 7;
         return ServiceResult::Reload;
     }
-    if (requests & ReqSnapshotQuit) {
+    if ((requests & ReqSnapshotQuit) && !SnapshotMustWait()) {
         ClearRequest(ReqSnapshotQuit);
         SaveSnapshotAndQuit();
         return ServiceResult::Continue;
     }
     if (requests & ReqMenu) {
+        RunMenu();
         ClearRequest(ReqMenu);
         // The menu may have mounted or ejected a tape or a disk.
         UpdateWindowTitle();

@@ -12,6 +12,14 @@
 void ColdReset();
 void RestartFromSnapshot();
 
+// The snapshot-and-quit request: the snapshot captured and written and the program ended; when
+// the snapshot cannot be written the machine goes on as it was. Also what the events script's
+// dump does with the menu open.
+void SaveSnapshotAndQuit();
+
+// How long the snapshot key waits, at most, for a disk command to finish.
+inline constexpr uint32_t SnapshotWaitFrames = 50;
+
 // The snapshot area filled as the snapshot key fills it: the status and the program counter
 // pushed on the emulated stack (S moves down by 3), the registers, the VIA, the video mode and
 // the scheduler recorded. Writing the file is the caller's.

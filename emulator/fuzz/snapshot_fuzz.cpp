@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/cpu.h"
 #include "core/machine.h"
@@ -77,6 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Settings = SettingsRecord{};
     std::snprintf(Settings.AtmosRom, FileNameSize, "rom");
     Settings.RestoreFromDump = true;
+    // A snapshot the reader refuses ends the start-up with a message (its own fuzz target
+    // walks those paths); the machine runs only from the ones it takes.
+    std::string problem;
+    if (!ReadSnapshotFile(problem)) return 0;
     CompleteConfiguration();
     RestartFromSnapshot();
     // Requests that end the process or write files are the host's, not the snapshot's to make.

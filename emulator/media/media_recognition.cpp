@@ -58,8 +58,7 @@ bool IsLevelRecording(const uint8_t* head, size_t size) {
 
 // A snapshot our own program wrote with its trailer: the trailer's mark follows the 65600 bytes.
 bool HasSnapshotTrailer(uint64_t fileSize, const uint8_t* after, size_t afterSize) {
-    constexpr uint64_t LongestTrailer = 0x10000;
-    return fileSize > SnapshotFileSize && fileSize <= SnapshotFileSize + LongestTrailer && after &&
+    return fileSize > SnapshotFileSize && fileSize <= SnapshotFileSize + SnapshotTrailerMax && after &&
            afterSize >= 4 && std::memcmp(after, "QVTR", 4) == 0;
 }
 

@@ -16,6 +16,7 @@
 #include "media/rom_images.h"
 #include "media/settings.h"
 #include "media/snapshot.h"
+#include "media/snapshot_trailer.h"
 #include "media/tape.h"
 #include "media/tape_traps.h"
 #include "media/visible_text.h"
@@ -194,16 +195,45 @@ void DropTape(const char* path, bool levels) {
     ArmForKeyWait();
 }
 
+// The snapshot file of the run (the DumpFile setting): a snapshot opened is the one F9 saves.
+bool NameSnapshotFile(const char* path) {
+    const size_t length = std::strlen(path);
+    if (length >= sizeof Settings.DumpFile) return false;
+    std::memcpy(Settings.DumpFile, path, length + 1);
+    return true;
+}
+
+// Resumes the dropped snapshot when it was saved on the machine running now; one of another
+// machine is refused, since that machine's ROMs and devices are chosen before start-up.
 void DropSnapshot(const char* path) {
-    const char* problem = nullptr;
-    if (!ReadSnapshotFile(path, &problem)) {
-        Report(Shown(path) + ": a snapshot that " + problem);
+    const SettingsRecord before = Settings;
+    std::string problem;
+    if (!NameSnapshotFile(path)) {
+        problem = "has a name too long for DumpFile=";
+    } else if (ReadSnapshotFile(problem)) {
+        const std::string other = ApplySnapshotMachine();
+        if (other.empty()) {
+            LoadSnapshot();
+            RestartFromSnapshot();
+            Play.TextToType.clear();
+            Play.JasminBootPending = false;
+            DisarmPromptWait();
+            return;
+        }
+        // "it was saved on an Oric-1 and resumes as one": the machine is what the user needs.
+        const size_t on = other.find("saved on ");
+        const size_t end = other.find(" and resumes");
+        const std::string machine = on != std::string::npos && end != std::string::npos && end > on
+                                        ? other.substr(on + 9, end - on - 9)
+                                        : other;
+        ClearSnapshotTrailer();
+        Settings = before;
+        Report(Shown(path) + ": a snapshot of " + machine + "; start it with: quorvane " + Shown(path));
         return;
     }
-    RestartFromSnapshot();
-    Play.TextToType.clear();
-    Play.JasminBootPending = false;
-    DisarmPromptWait();
+    ClearSnapshotTrailer();
+    Settings = before;
+    Report(Shown(path) + ": a snapshot that " + problem);
 }
 
 void ServiceDroppedFile() {
@@ -269,6 +299,8 @@ bool TakePlayArgument(const char* name) {
         if (HostOptions.SnapshotFile)
             ArgumentRefused(Shown(name) + ": one snapshot at a time (" + Shown(HostOptions.SnapshotFile) +
                             " is given)");
+        if (!NameSnapshotFile(name))
+            ArgumentRefused(Shown(name) + ": a snapshot name too long for DumpFile=");
         HostOptions.SnapshotFile = name;
         Settings.RestoreFromDump = true;
         return true;

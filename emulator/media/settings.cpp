@@ -363,6 +363,8 @@ void ParseCommandLine(int argc, const char* const* argv) {
 
 bool CompleteConfiguration() {
     ChooseControllerFromDisk();
+    // A snapshot names the machine it was saved on; that machine is the one configured here.
+    if (Settings.RestoreFromDump) PrepareSnapshot();
     if (Settings.Telestrat) {
         Settings.DiskControllerPresent = true;
         Settings.Jasmin = false;
@@ -375,7 +377,7 @@ bool CompleteConfiguration() {
     InstallIoHandlers();
     LoadRomImages();
     if (Settings.RestoreFromDump)
-        LoadSnapshot(HostOptions.SnapshotFile ? HostOptions.SnapshotFile : SnapshotFileName);
+        LoadSnapshot();
     InstallTapeTraps();
     return Settings.RestoreFromDump;
 }

@@ -6,9 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "core/machine.h"
 #include "media/outside_file.h"
+#include "media/settings.h"
+#include "media/snapshot_trailer.h"
 
 uint8_t SnapshotArea[SnapshotAreaSize];
 
@@ -24,12 +27,17 @@ uint16_t GetLe16(int offset) {
 }
 
 bool WriteAll(FILE* file) {
+    const std::vector<uint8_t> trailer = BuildSnapshotTrailer();
     return std::fwrite(MemoryImage, 1, SnapshotRamSize, file) == SnapshotRamSize &&
-           std::fwrite(SnapshotArea, 1, SnapshotAreaSize, file) == SnapshotAreaSize;
+           std::fwrite(SnapshotArea, 1, SnapshotAreaSize, file) == SnapshotAreaSize &&
+           std::fwrite(trailer.data(), 1, trailer.size(), file) == trailer.size();
 }
 
-[[noreturn]] void SnapshotUnusable(const char* name, const char* problem) {
-    std::printf("Dump file %s %s\n", name, problem);
+// The whole file as read.
+uint8_t FileBytes[SnapshotFileSize + SnapshotTrailerMax + 1];
+
+[[noreturn]] void SnapshotUnusable(const std::string& problem) {
+    std::printf("Dump file %s %s\n", SnapshotName(), problem.c_str());
     std::printf("(Please check quorvane.ini)\n");
     std::exit(1);
 }
@@ -51,8 +59,9 @@ void SnapshotStoreProcessor(uint8_t a, uint8_t x, uint8_t y, uint8_t s) {
     SnapshotArea[SnapY] = y;
     SnapshotArea[SnapS] = s;
     SnapshotPutLe32(SnapCycleBudget, static_cast<uint32_t>(CycleBudget));
-    // The request that writes the snapshot must not fire again when it is resumed.
-    PutLe16(SnapPendingRequests, static_cast<uint16_t>(PendingRequests & ~ReqSnapshotQuit));
+    // The request that writes the snapshot must not fire again when it is resumed, nor a quit
+    // that was to follow it.
+    PutLe16(SnapPendingRequests, static_cast<uint16_t>(PendingRequests & ~(ReqSnapshotQuit | ReqQuit)));
     SnapshotArea[SnapUnused] = 0;
 }
 
@@ -62,22 +71,27 @@ void SnapshotLoadProcessor(uint8_t* a, uint8_t* x, uint8_t* y, uint8_t* s) {
     *y = SnapshotArea[SnapY];
     *s = SnapshotArea[SnapS];
     CycleBudget = static_cast<int32_t>(SnapshotGetLe32(SnapCycleBudget));
-    PendingRequests = GetLe16(SnapPendingRequests);
+    // A snapshot resumes a machine to go on with: a save or quit request it still holds is dropped.
+    PendingRequests = static_cast<uint16_t>(GetLe16(SnapPendingRequests) & ~(ReqSnapshotQuit | ReqQuit));
 }
 
-// The snapshot is always "Dump" in the current folder; the DumpFile setting names nothing,
-// so a configuration written for earlier versions keeps finding its snapshot.
+const char* SnapshotName() {
+    return Settings.DumpFile[0] ? Settings.DumpFile : SnapshotFileName;
+}
+
 bool SaveSnapshot() {
-    // A folder, device or FIFO called "Dump" is not ours to replace, nor is a read-only file.
+    const char* name = SnapshotName();
+    // A folder, device or FIFO of the snapshot's name is not ours to replace, nor is a
+    // read-only file.
     OutsideRefusal refusal;
-    if (!MayReplace(SnapshotFileName, &refusal)) {
-        std::fprintf(stderr, "Can't write the dump file %s: it %s\n", SnapshotFileName,
-                     OutsideRefusalText(refusal));
+    if (!MayReplace(name, &refusal)) {
+        std::fprintf(stderr, "Can't write the dump file %s: it %s\n", name, OutsideRefusalText(refusal));
         return false;
     }
-    // A fresh temporary file of a unique name beside "Dump": nothing planted under a fixed
-    // name can be followed or overwritten.
-    char temporary[] = "Dump.XXXXXX";
+    // A fresh temporary file of a unique name beside the snapshot: nothing planted under a
+    // fixed name can be followed or overwritten.
+    std::string temporaryName = std::string(name) + ".XXXXXX";
+    char* temporary = temporaryName.data();
     const int fd = mkstemp(temporary);
     int error = errno;
     FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
@@ -91,42 +105,53 @@ bool SaveSnapshot() {
         written = false;
         error = errno;
     }
-    if (written && std::rename(temporary, SnapshotFileName) != 0) {
+    if (written && std::rename(temporary, name) != 0) {
         written = false;
         error = errno;
     }
     if (!written) {
         // Standard output is the listing file by now: the user is told on the console.
-        std::fprintf(stderr, "Can't write the dump file %s: %s\n", SnapshotFileName, std::strerror(error));
+        std::fprintf(stderr, "Can't write the dump file %s: %s\n", name, std::strerror(error));
         if (fd >= 0) std::remove(temporary);
     }
     return written;
 }
 
-bool ReadSnapshotFile(const char* name, const char** problem) {
-    // Only the bytes of a snapshot are read, so a larger file costs nothing; a FIFO or a
-    // device is refused before anything is read.
+bool ReadSnapshotFile(std::string& problem) {
+    // A FIFO or a device is refused before anything is read.
     OutsideRefusal refusal;
-    FILE* file = OpenOutsideStream(name, OutsideAccess::Read, 0, &refusal);
+    FILE* file = OpenOutsideStream(SnapshotName(), OutsideAccess::Read, 0, &refusal);
     if (!file) {
-        *problem = refusal == OutsideRefusal::NotFound ? "does not exist" : OutsideRefusalText(refusal);
+        problem = refusal == OutsideRefusal::NotFound ? "does not exist" : OutsideRefusalText(refusal);
         return false;
     }
-    // A cut snapshot would resume a machine made of two different moments; it is refused
-    // before anything of it reaches the machine.
-    static uint8_t image[SnapshotFileSize];
-    const size_t got = std::fread(image, 1, sizeof image, file);
+    const size_t got = std::fread(FileBytes, 1, sizeof FileBytes, file);
     std::fclose(file);
-    if (got != sizeof image) {
-        *problem = "is incomplete";
+    // A cut snapshot would resume a machine made of two different moments, an overlong one
+    // is something else: both are refused before anything of them reaches the machine.
+    if (got < SnapshotFileSize) {
+        problem = "is incomplete";
         return false;
     }
-    std::memcpy(MemoryImage, image, SnapshotRamSize);
-    std::memcpy(SnapshotArea, image + SnapshotRamSize, SnapshotAreaSize);
-    return true;
+    if (got == sizeof FileBytes) {
+        problem = "is too long";
+        return false;
+    }
+    return ParseSnapshotTrailer(FileBytes + SnapshotFileSize, got - SnapshotFileSize, problem) &&
+           CheckSnapshotArea(FileBytes + SnapshotRamSize, problem);
 }
 
-void LoadSnapshot(const char* name) {
-    const char* problem = nullptr;
-    if (!ReadSnapshotFile(name, &problem)) SnapshotUnusable(name, problem);
+void PrepareSnapshot() {
+    // A file that cannot be resumed is reported by LoadSnapshot, in its place after the ROMs.
+    std::string problem;
+    if (!ReadSnapshotFile(problem)) return;
+    const std::string note = ApplySnapshotMachine();
+    if (!note.empty()) std::printf("Dump file %s: %s\n", SnapshotName(), note.c_str());
+}
+
+void LoadSnapshot() {
+    std::string problem;
+    if (!ReadSnapshotFile(problem)) SnapshotUnusable(problem);
+    std::memcpy(MemoryImage, FileBytes, SnapshotRamSize);
+    std::memcpy(SnapshotArea, FileBytes + SnapshotRamSize, SnapshotAreaSize);
 }

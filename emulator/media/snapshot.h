@@ -2,11 +2,15 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 inline constexpr uint32_t SnapshotRamSize = 0x10000;
 inline constexpr int SnapshotAreaSize = 64;
 inline constexpr uint32_t SnapshotFileSize = SnapshotRamSize + SnapshotAreaSize;
+// The snapshot's name unless the DumpFile setting gives another.
 inline constexpr const char* SnapshotFileName = "Dump";
+// The longest file our reader takes: the 65600 bytes and a trailer (snapshot_trailer.h).
+inline constexpr uint32_t SnapshotTrailerMax = 0x10000;
 
 // Where each part lives inside the snapshot area (multi-byte values little-endian).
 inline constexpr int SnapA = 0;
@@ -25,25 +29,33 @@ inline constexpr int SnapDiskControllerSize = 20;
 extern uint8_t SnapshotArea[SnapshotAreaSize];
 
 // A, X, Y and S as given, CycleBudget and PendingRequests from the machine (the
-// snapshot-and-quit bit left out), and the unused byte cleared.
+// snapshot-and-quit and quit bits left out), and the unused byte cleared.
 void SnapshotStoreProcessor(uint8_t a, uint8_t x, uint8_t y, uint8_t s);
 
-// The reverse: A, X, Y and S into the given places, CycleBudget and PendingRequests into
-// the machine.
+// The reverse: A, X, Y and S into the given places, CycleBudget and PendingRequests (without
+// the snapshot-and-quit and quit bits) into the machine.
 void SnapshotLoadProcessor(uint8_t* a, uint8_t* x, uint8_t* y, uint8_t* s);
 
 void SnapshotPutLe32(int offset, uint32_t value);
 uint32_t SnapshotGetLe32(int offset);
 
-// Writes "Dump" in the current directory through a temporary file, so a failed write never
-// destroys an earlier snapshot. Returns false (with a message on standard error) when the
-// snapshot could not be written.
+// The snapshot file: the DumpFile setting when it names one, "Dump" (in the current folder)
+// otherwise.
+const char* SnapshotName();
+
+// Writes the snapshot file through a temporary file beside it, so a failed write never
+// destroys an earlier snapshot: RAM, the snapshot area, then the trailer. Returns false (with
+// a message on standard error) when the snapshot could not be written.
 bool SaveSnapshot();
 
-// Reads a snapshot ("Dump" unless named otherwise) into main RAM and the snapshot area; a
-// missing or short file is fatal.
-void LoadSnapshot(const char* name = SnapshotFileName);
+// Reads and checks the snapshot file without touching the machine: its size, its trailer,
+// the fields of its snapshot area. False with the reason (the end of "Dump file NAME ...").
+bool ReadSnapshotFile(std::string& problem);
 
-// The same, for a snapshot opened while the machine runs: false, with the machine untouched and
-// problem set ("does not exist", "is incomplete"), when it cannot be used.
-bool ReadSnapshotFile(const char* name, const char** problem);
+// Start-up, before the ROMs are loaded: reads the snapshot file and takes from its trailer the
+// machine it was saved on. A file that cannot be resumed is left for LoadSnapshot to refuse.
+void PrepareSnapshot();
+
+// Reads the snapshot file into main RAM and the snapshot area; a file that cannot be resumed
+// is fatal, before anything of it reaches the machine.
+void LoadSnapshot();

@@ -619,7 +619,7 @@ TEST(MonitorOnAtmos, ResumingIsExact) {
     EXPECT_NE(out.find("Stopped by the monitor key"), std::string::npos) << out;
     const std::string a = ReadFile(plain / "Dump");
     const std::string b = ReadFile(stopped / "Dump");
-    ASSERT_EQ(a.size(), SnapshotFileSize);
+    ASSERT_GT(a.size(), SnapshotFileSize);
     EXPECT_TRUE(a == b) << "the stopped run differs";
 }
 

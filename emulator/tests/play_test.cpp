@@ -2,6 +2,8 @@
 // named on the command line or dropped onto the window (through the events script's "drop").
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "media/disk_image.h"
 #include "media/play.h"
 #include "media/settings.h"
@@ -23,12 +25,14 @@ struct PlayRun {
     std::vector<std::string> rows; // the text screen of the Dump the run left
 };
 
-PlayRun Play(const std::string& dir, std::vector<std::string> args, const std::string& events) {
+// The dump of the events lands in the run's snapshot file: "Dump", or the snapshot it opened.
+PlayRun Play(const std::string& dir, std::vector<std::string> args, const std::string& events,
+             const std::string& dump = "Dump") {
     WriteFile(dir + "/e", events);
     for (const char* a : {"--headless", "--warp", "--events", "e"}) args.push_back(a);
     std::remove((dir + "/Dump").c_str());
     const auto run = RunQuorvane(dir, args);
-    return {run.exitCode, run.output, TextScreen(media_test::ReadFile(dir + "/Dump"))};
+    return {run.exitCode, run.output, TextScreen(media_test::ReadFile(dir + "/" + dump))};
 }
 
 class PlayTest : public ::testing::Test {
@@ -96,10 +100,11 @@ TEST_F(PlayTest, AutoTypeRefusesTextNoKeyTypes) {
     }
 }
 
-// A snapshot named as a bare argument resumes as -r resumes Dump.
+// A snapshot named as a bare argument resumes as -r resumes Dump, and is the snapshot F9 saves.
 TEST_F(PlayTest, SnapshotOnTheCommandLineResumes) {
     MakeSnapshot("game.sav");
-    const PlayRun run = Play(dir.path(), {"game.sav"}, "20 type RUN\\n\n100 dump\n");
+    const PlayRun run = Play(dir.path(), {"game.sav"}, "20 type RUN\\n\n100 dump\n", "game.sav");
+    EXPECT_FALSE(std::filesystem::exists(dir / "Dump"));
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const int typed = FindRow(run.rows, "RUN");
     ASSERT_GT(typed, FindRow(run.rows, "10 PRINT 6*7")) << Joined(run.rows);
@@ -109,7 +114,6 @@ TEST_F(PlayTest, SnapshotOnTheCommandLineResumes) {
 // A file that cannot be played gets its line and changes nothing: the machine answers what is
 // typed afterwards. A snapshot dropped resumes at once.
 TEST_F(PlayTest, DroppedFiles) {
-    MakeSnapshot("game.sav");
     WriteFile(dir / "notes.txt", "10 PRINT \"HELLO\"\n");
     struct Case {
         const char* name;
@@ -125,10 +129,17 @@ TEST_F(PlayTest, DroppedFiles) {
                  "JasminEprom=, Bank1= to Bank7=)\n",
          false},
         {"snapshot", "game.sav", "", true},
+        {"snapshot of another machine", "oric1.sav",
+         "oric1.sav: a snapshot of an Oric-1; start it with: quorvane oric1.sav\n", false},
     };
+    const PlayRun oric1 = Play(dir.path(), {"-1"}, "150 tap F9\n");
+    ASSERT_EQ(oric1.exitCode, 0) << oric1.output;
+    ASSERT_EQ(std::rename((dir / "Dump").c_str(), (dir / "oric1.sav").c_str()), 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const PlayRun run = Play(dir.path(), {}, "150 drop " + c.dropped + "\n160 type LIST\\n\n230 dump\n");
+        if (c.resumed) MakeSnapshot("game.sav");
+        const PlayRun run = Play(dir.path(), {}, "150 drop " + c.dropped + "\n160 type LIST\\n\n230 dump\n",
+                                 c.resumed ? "game.sav" : "Dump");
         ASSERT_EQ(run.exitCode, 0) << run.output;
         EXPECT_EQ(run.output, c.line);
         const int list = FindRow(run.rows, "LIST");
@@ -186,7 +197,7 @@ TEST_F(PlayTest, AMultiPartTapeLoadsEveryPart) {
     const PlayRun run = Play(dir.path(), {tape}, "1200 dump\n");
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const std::string ram = media_test::ReadFile(dir / "Dump");
-    ASSERT_EQ(ram.size(), SnapshotFileSize);
+    ASSERT_GE(ram.size(), SnapshotFileSize);
     // The last part is in RAM where it loads (the game has changed a few of its bytes by then).
     const TapePart& last = parts.back();
     size_t same = 0;
@@ -357,6 +368,33 @@ TEST_F(DiskPlayTest, ANamedControllerStays) {
     const PlayRun run = Play(dir.path(), {"-d", sedoric}, "500 drop " + ftdos + "\n1000 dump\n");
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_LT(FindRow(run.rows, FtdosBanner), 0) << Joined(run.rows);
+}
+
+// After a drop, the menu's drive A and the snapshot's machine are the dropped disk's: F1 shows the
+// disk, and a snapshot taken with the menu open names the controller the disk went on.
+TEST_F(DiskPlayTest, TheMenuAndTheSnapshotAgreeAfterADrop) {
+    struct Case {
+        const char* name;
+        std::string dropped;
+        const char* shown;  // the start of the name the menu shows for drive A
+        uint8_t controller; // in the snapshot's machine section: 1 Microdisc, 2 Jasmin
+    };
+    const Case cases[] = {
+        {"Sedoric", sedoric, "sedoric4", 1},
+        {"FT-DOS", ftdos, "ftdos32_", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PlayRun run = Play(dir.path(), {}, "150 drop " + c.dropped + "\n700 tap F1\n730 dump\n");
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const std::string screen = Joined(run.rows);
+        EXPECT_NE(screen.find(c.shown), std::string::npos) << screen;
+        const std::string dump = media_test::ReadFile(dir / "Dump");
+        const size_t machine = dump.find("MACH", SnapshotFileSize);
+        ASSERT_NE(machine, std::string::npos);
+        EXPECT_EQ(static_cast<uint8_t>(dump[machine + 8]), 1) << "an Atmos";
+        EXPECT_EQ(static_cast<uint8_t>(dump[machine + 9]), c.controller);
+    }
 }
 
 } // namespace

@@ -53,7 +53,7 @@ TEST_F(ProgramRun, ASnapshotThatCannotBeWrittenKeepsTheMachineRunning) {
 TEST_F(ProgramRun, AWrittenSnapshotEndsTheRunWithStatusZero) {
     const auto r = Run("30 dump\n60 screenshot\n");
     EXPECT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_EQ(std::filesystem::file_size(dir / "Dump"), 65600u);
+    EXPECT_GT(std::filesystem::file_size(dir / "Dump"), 65600u);
     EXPECT_FALSE(std::filesystem::exists(dir / "Screen1.bmp"));
 }
 

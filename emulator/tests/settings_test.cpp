@@ -623,7 +623,8 @@ TEST_F(CompletionTest, PrinterOutputIsOpened) {
 }
 
 TEST_F(CompletionTest, RestoreReadsTheDumpAfterTheRom) {
-    std::string dump(SnapshotFileSize, '\x5A');
+    std::string dump(SnapshotRamSize, '\x5A');
+    dump += std::string(SnapshotAreaSize, '\0');
     dump[SnapshotRamSize] = 0x42;
     WriteFile(dir / "Dump", dump);
     Settings.RestoreFromDump = true;

@@ -5,9 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <string>
 
 #include "core/machine.h"
+#include "devices/ay_sound.h"
+#include "devices/video.h"
+#include "media/printer.h"
+#include "media/settings.h"
+#include "media/snapshot_trailer.h"
 #include "media_test_support.h"
 
 using media_test::ReadFile;
@@ -22,21 +29,38 @@ class SnapshotTest : public ::testing::Test {
     void SetUp() override {
         for (uint32_t a = 0; a < SnapshotRamSize; ++a) MemoryImage[a] = static_cast<uint8_t>(a ^ (a >> 8));
         for (int i = 0; i < SnapshotAreaSize; ++i) SnapshotArea[i] = static_cast<uint8_t>(0xC0 + i);
+        Settings = SettingsRecord{};
+        ClearSnapshotTrailer();
+    }
+
+    // A snapshot area the machine can resume: mid-slice, every countdown beyond the slice.
+    static void ResumableArea() {
+        std::memset(SnapshotArea, 0, sizeof SnapshotArea);
+        SnapshotArea[SnapA] = 0x42;
+        SnapshotPutLe32(SnapCycleBudget, 150);
+        SnapshotPutLe32(SnapViaState, 5000);
+        SnapshotPutLe32(SnapViaState + 4, 0xFFFFFFFF);
+        SnapshotPutLe32(SnapSchedulerState, 0xFFFFFFFF);
+        SnapshotPutLe32(SnapSchedulerState + 4, 400);
+        SnapshotPutLe32(SnapSchedulerState + 8, 400);
     }
 
     TempDir dir;
     media_test::WorkingDir cwd{dir.path()};
 };
 
+// The 65600 bytes keep their layout; the trailer follows them.
 TEST_F(SnapshotTest, RoundTrip) {
+    ResumableArea();
+    uint8_t area[SnapshotAreaSize];
+    std::memcpy(area, SnapshotArea, sizeof area);
     MemoryImage[RomSlot] = 0x11;
     ASSERT_TRUE(SaveSnapshot());
     const std::string bytes = ReadFile("Dump");
-    ASSERT_EQ(bytes.size(), SnapshotFileSize);
+    ASSERT_GT(bytes.size(), SnapshotFileSize);
     EXPECT_EQ(static_cast<uint8_t>(bytes[0x1234]), MemoryImage[0x1234]);
-    EXPECT_EQ(static_cast<uint8_t>(bytes[SnapshotRamSize]), 0xC0);
-    EXPECT_EQ(static_cast<uint8_t>(bytes[SnapshotFileSize - 1]), 0xC0 + 63);
-    EXPECT_FALSE(std::filesystem::exists("Dump.new"));
+    EXPECT_EQ(std::memcmp(bytes.data() + SnapshotRamSize, area, sizeof area), 0);
+    EXPECT_EQ(bytes.compare(SnapshotFileSize, 4, "QVTR"), 0);
 
     std::memset(MemoryImage, 0, SnapshotRamSize);
     std::memset(SnapshotArea, 0, sizeof SnapshotArea);
@@ -44,9 +68,142 @@ TEST_F(SnapshotTest, RoundTrip) {
     LoadSnapshot();
     for (uint32_t a = 0; a < SnapshotRamSize; ++a)
         ASSERT_EQ(MemoryImage[a], static_cast<uint8_t>(a ^ (a >> 8))) << a;
-    for (int i = 0; i < SnapshotAreaSize; ++i) EXPECT_EQ(SnapshotArea[i], 0xC0 + i);
+    EXPECT_EQ(std::memcmp(SnapshotArea, area, sizeof area), 0);
     // The ROM slots are not part of a snapshot.
     EXPECT_EQ(MemoryImage[RomSlot], 0x22);
+}
+
+// A reader of exactly 65600 bytes, and our reader given exactly 65600 bytes, both work.
+TEST_F(SnapshotTest, FileOfTheBareLayoutStillResumes) {
+    ResumableArea();
+    std::string bytes(reinterpret_cast<const char*>(MemoryImage), SnapshotRamSize);
+    bytes.append(reinterpret_cast<const char*>(SnapshotArea), SnapshotAreaSize);
+    WriteFile("Dump", bytes);
+    std::string problem;
+    EXPECT_TRUE(ReadSnapshotFile(problem)) << problem;
+    EXPECT_EQ(ApplySnapshotMachine(), "") << "a bare file names no machine";
+}
+
+TEST_F(SnapshotTest, DumpFileNamesTheSnapshot) {
+    std::snprintf(Settings.DumpFile, sizeof Settings.DumpFile, "%s", "saved.snap");
+    ResumableArea();
+    ASSERT_TRUE(SaveSnapshot());
+    EXPECT_TRUE(std::filesystem::exists("saved.snap"));
+    EXPECT_FALSE(std::filesystem::exists("Dump"));
+    LoadSnapshot();
+    EXPECT_EQ(SnapshotArea[SnapA], 0x42);
+    std::filesystem::remove("saved.snap");
+    const auto r = RunInChild([] { LoadSnapshot(); });
+    EXPECT_EQ(r.output, "Dump file saved.snap does not exist\n(Please check quorvane.ini)\n");
+}
+
+// Every file that cannot be resumed is refused before anything of it reaches the machine.
+TEST_F(SnapshotTest, UnresumableFilesAreRefusedWhole) {
+    ResumableArea();
+    ASSERT_TRUE(SaveSnapshot());
+    const std::string good = ReadFile("Dump");
+    auto area = [](int offset, uint32_t value) {
+        return [=](std::string& b) {
+            for (int i = 0; i < 4; ++i) b[SnapshotRamSize + offset + i] = static_cast<char>(value >> (8 * i));
+        };
+    };
+    auto at = [](size_t offset, char value) { return [=](std::string& b) { b[offset] = value; }; };
+    const size_t trailer = SnapshotFileSize;
+    const struct {
+        const char* name;
+        std::function<void(std::string&)> damage;
+        const char* problem;
+    } cases[] = {
+        {"empty", [](std::string& b) { b.clear(); }, "is incomplete"},
+        {"one byte short", [](std::string& b) { b.resize(SnapshotFileSize - 1); }, "is incomplete"},
+        {"garbage after the area",
+         [](std::string& b) {
+             b.resize(SnapshotFileSize);
+             b += "xyz";
+         },
+         "is too long"},
+        {"far too long", [](std::string& b) { b.resize(SnapshotFileSize + SnapshotTrailerMax + 1); },
+         "is too long"},
+        {"trailer cut short", [](std::string& b) { b.resize(b.size() - 3); }, "has a damaged trailer"},
+        {"bytes after the trailer's end", [](std::string& b) { b += "x"; }, "has a damaged trailer"},
+        {"trailer of a later version", at(trailer + 4, 9), "was written by a newer quorvane"},
+        {"section longer than the trailer", at(trailer + 12, '\x7F'), "has a damaged trailer"},
+        {"machine model out of range", at(trailer + 13, 7), "has a damaged trailer"},
+        {"budget beyond the slice", area(SnapCycleBudget, 401),
+         "holds an impossible value in the cycle budget"},
+        {"negative budget", area(SnapCycleBudget, 0xFFFFFFFF),
+         "holds an impossible value in the cycle budget"},
+        {"frame countdown never reached", area(SnapSchedulerState + 4, 0x7FFFFFFF),
+         "holds an impossible value in the frame countdown"},
+        {"VIA timer behind the slice", area(SnapViaState, 10), "holds an impossible value in a VIA timer"},
+        {"drive index", area(SnapDiskController + 4, 4), "holds an impossible value in the disk drive"},
+        {"disk side", area(SnapDiskController + 8, 2), "holds an impossible value in the disk side"},
+        {"buffer index", area(SnapDiskController + 16, 6401),
+         "holds an impossible value in the disk buffer index"},
+        {"unknown request bit", area(SnapPendingRequests, 0x0100),
+         "holds an impossible value in the pending requests"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = good;
+        c.damage(bytes);
+        WriteFile("Dump", bytes);
+        std::memset(MemoryImage, 0x77, SnapshotRamSize);
+        std::string problem;
+        EXPECT_FALSE(ReadSnapshotFile(problem));
+        EXPECT_EQ(problem, c.problem);
+        EXPECT_EQ(MemoryImage[0x1234], 0x77) << "nothing reached the machine";
+    }
+}
+
+// What the bare layout loses travels in the trailer: the sound chip as it plays, the
+// renderer's place, the machine and its speed, the printer switch.
+TEST_F(SnapshotTest, TrailerCarriesTheSoundChipAndTheMachine) {
+    ResumableArea();
+    Settings.RomType = RomKind::Oric1;
+    Settings.CyclesPerFrame = 40000;
+    SelectedRegister = 8;
+    for (int r = 0; r < 16; ++r) AyRegisters[r] = static_cast<uint8_t>(r * 3);
+    AyGenerator.TonePeriod[1] = 0x123;
+    AyGenerator.ToneCounter[1] = 4567;
+    AyGenerator.ToneOutput[1] = 0xFF;
+    AyGenerator.EnvelopeStep = 9;
+    AyGenerator.NoiseIndex = 321;
+    FrameStartCycle = 777;
+    AyWriteCount = 2;
+    AyWriteQueue[0] = {8, 15, 800};
+    AyWriteQueue[1] = {0, 0x40, 900};
+    RenderLine = 123;
+    PrinterActive = true;
+    ASSERT_TRUE(SaveSnapshot());
+
+    AyReset();
+    AyGenerator = AyGeneratorRecord{};
+    AyWriteCount = 0;
+    RenderLine = 0;
+    PrinterActive = false;
+    Settings = SettingsRecord{};
+    std::string problem;
+    ASSERT_TRUE(ReadSnapshotFile(problem)) << problem;
+    EXPECT_EQ(ApplySnapshotMachine(), "it was saved on an Oric-1 and resumes as one");
+    EXPECT_EQ(Settings.RomType, RomKind::Oric1);
+    EXPECT_EQ(Settings.CyclesPerFrame, 40000u);
+    ApplySnapshotSound();
+    ApplySnapshotVideo();
+    ApplySnapshotMedia();
+    EXPECT_TRUE(PrinterActive);
+    EXPECT_EQ(SelectedRegister, 8);
+    EXPECT_EQ(AyRegisters[15], 45);
+    EXPECT_EQ(AyGenerator.TonePeriod[1], 0x123);
+    EXPECT_EQ(AyGenerator.ToneCounter[1], 4567);
+    EXPECT_EQ(AyGenerator.ToneOutput[1], 0xFF);
+    EXPECT_EQ(AyGenerator.EnvelopeStep, 9);
+    EXPECT_EQ(AyGenerator.NoiseIndex, 321);
+    EXPECT_EQ(FrameStartCycle, 777u);
+    ASSERT_EQ(AyWriteCount, 2);
+    EXPECT_EQ(AyWriteQueue[1].Value, 0x40);
+    EXPECT_EQ(AyWriteQueue[1].Cycle, 900u);
+    EXPECT_EQ(RenderLine, 123);
 }
 
 TEST_F(SnapshotTest, ProcessorFieldsAreLittleEndian) {
@@ -142,7 +299,7 @@ TEST_F(SnapshotTest, ASaveDoesNotReplaceWhatIsNotOurs) {
 TEST_F(SnapshotTest, SaveReplacesAnEarlierSnapshot) {
     WriteFile("Dump", "earlier");
     ASSERT_TRUE(SaveSnapshot());
-    EXPECT_EQ(ReadFile("Dump").size(), SnapshotFileSize);
+    EXPECT_GT(ReadFile("Dump").size(), SnapshotFileSize);
 }
 
 } // namespace

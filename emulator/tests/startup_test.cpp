@@ -4,15 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <utility>
 #include <vector>
 
 #include "core/machine.h"
 #include "core/scheduler.h"
 #include "devices/ay_sound.h"
+#include "devices/floppy_controller.h"
 #include "devices/host_timing.h"
+#include "host/display.h"
+#include "host/event_script.h"
 #include "media/settings.h"
 #include "media/snapshot.h"
+#include "media_test_support.h"
 
 namespace {
 
@@ -63,6 +68,11 @@ TEST_F(ServiceRequestsTest, OneRequestPerCallInTheFixedOrder) {
     for (const RequestCase& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
+        // The menu runs headless until the script's F1 closes it again.
+        DisplaySettings.Headless = true;
+        std::string error;
+        ASSERT_TRUE(ParseEventScript("1 key F1 down\n2 key F1 up\n", "script", error)) << error;
+        FrameEventCount = 0;
         PendingRequests = c.pending;
         EXPECT_EQ(ServiceRequests(), c.result);
         EXPECT_EQ(PendingRequests, c.left);
@@ -120,6 +130,32 @@ TEST(RestartFromSnapshotTest, TheFirstResumedFrameTimesItsSoundAsAnUninterrupted
     ASSERT_EQ(uninterrupted[180], 63);
     soundOfTheFrame(0);
     EXPECT_EQ(std::vector<uint8_t>(SampleBuffer, SampleBuffer + SamplesPerFrame), uninterrupted);
+}
+
+// F9 during a disk command waits for the command to end (while the other requests are
+// served), and a command that never ends holds it a second of the machine's time at most.
+TEST_F(ServiceRequestsTest, SnapshotWaitsForTheDiskCommandUnderWay) {
+    media_test::TempDir dir;
+    media_test::WorkingDir cwd(dir.path());
+    Settings.DiskControllerPresent = true;
+    FloppyController = FloppyControllerRecord{};
+    FloppyController.TransferActive = true;
+    SchedulerState.TotalCycles = 0;
+    PendingRequests = ReqSnapshotQuit | ReqScreenshot;
+    EXPECT_EQ(ServiceRequests(), ServiceResult::Continue);
+    EXPECT_EQ(PendingRequests, ReqSnapshotQuit) << "the screenshot was taken meanwhile";
+    FloppyController.TransferActive = false;
+    FloppyController.EventPending = true; // the interrupt after the last byte is still to come
+    SchedulerState.TotalCycles = 40 * 20000;
+    EXPECT_EQ(ServiceRequests(), ServiceResult::Continue);
+    EXPECT_FALSE(std::filesystem::exists("Dump"));
+    // A second after the F9 the snapshot is taken whatever the controller does.
+    SchedulerState.TotalCycles = SnapshotWaitFrames * 20000;
+    EXPECT_EXIT(ServiceRequests(), ::testing::ExitedWithCode(0), "");
+    FloppyController.EventPending = false;
+    SchedulerState.TotalCycles = 0;
+    EXPECT_EXIT(ServiceRequests(), ::testing::ExitedWithCode(0), "") << "an idle controller holds nothing";
+    PendingRequests = 0;
 }
 
 } // namespace

@@ -87,7 +87,7 @@ TEST_F(TapeRun, EncounterLoadsAndRuns) {
 TEST_F(TapeRun, LinebenchDrawsInHires) {
     std::filesystem::copy(tapes + "linebench.tap", dir / "linebench.tap");
     const std::string dump = RunEvents(dir.path(), {}, "150 type CLOAD\"LINEBENCH\"\\n\n600 dump\n");
-    ASSERT_EQ(dump.size(), SnapshotFileSize);
+    ASSERT_GE(dump.size(), SnapshotFileSize);
     EXPECT_EQ(dump[SnapshotRamSize + SnapHiresMode], 1) << "the machine is in HIRES";
     int drawn = 0;
     for (uint32_t a = 0xA000; a < 0xBF40; ++a) drawn += (dump[a] & 0x3F) != 0;
@@ -206,7 +206,7 @@ TEST_F(TapeRun, EdgeTapesLoadWithoutHarm) {
         const std::string tape = tapes + c.tape;
         const std::string dump =
             RunEvents(dir.path(), {"--tape", tape}, "150 type HIRES\\n\n220 type CLOAD\"\"\\n\n600 dump\n");
-        ASSERT_EQ(dump.size(), SnapshotFileSize);
+        ASSERT_GE(dump.size(), SnapshotFileSize);
         if (!c.picture) continue;
         const std::string data = ReadFile(tape).substr(c.offset);
         EXPECT_EQ(dump[SnapshotRamSize + SnapHiresMode], 1);

@@ -314,7 +314,7 @@ TEST_F(TelestratRun, ProgramSeesTheBankItSelectsAndTheHostsTime) {
     const std::time_t after = std::time(nullptr);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const std::string dump = ReadFile(dir / "Dump");
-    ASSERT_EQ(dump.size(), SnapshotFileSize);
+    ASSERT_GE(dump.size(), SnapshotFileSize);
     const std::string bank6 = ReadFile(hyperbasic);
     EXPECT_EQ(dump.substr(0x0500, 16), bank6.substr(0, 16)) << "Hyper-BASIC at 0xC000";
     const std::string monitor = ReadFile(media_test::MediaDir() + "/roms/telmon24.rom");
@@ -420,7 +420,7 @@ TEST_F(TelestratRun, BytesFromTheFarEndReachTheProgramThroughTheReceiveInterrupt
     EXPECT_EQ(Finish(pid), 0);
     close(far);
     const std::string after = ReadFile(dir / "Dump");
-    ASSERT_EQ(after.size(), SnapshotFileSize);
+    ASSERT_GE(after.size(), SnapshotFileSize);
     EXPECT_EQ(after[0x0700], 5);
     EXPECT_EQ(after.substr(0x0701, 5), "HELLO");
 }
@@ -456,7 +456,7 @@ TEST_F(TelestratRun, SerialFarEndHangingUpLeavesTheMachineRunning) {
     ASSERT_GE(got.size(), 16u);
     EXPECT_EQ(got.substr(0, 16), std::string(16, '\x55'));
     const std::string dump = ReadFile(dir / "Dump");
-    ASSERT_EQ(dump.size(), SnapshotFileSize);
+    ASSERT_GE(dump.size(), SnapshotFileSize);
     const unsigned sent = static_cast<uint8_t>(dump[0x0500]) | static_cast<uint8_t>(dump[0x0501]) << 8 |
                           static_cast<uint8_t>(dump[0x0502]) << 16;
     EXPECT_GT(sent, got.size() + 1000) << "the program went on sending after the hang-up";
@@ -488,7 +488,7 @@ TEST_F(TelestratRun, ClockKeepsTheHostsTimeAcrossAStop) {
     clock_gettime(CLOCK_REALTIME, &now);
     ASSERT_EQ(status, 0);
     const std::string dump = ReadFile(dir / "Dump");
-    ASSERT_EQ(dump.size(), SnapshotFileSize);
+    ASSERT_GE(dump.size(), SnapshotFileSize);
     const auto clock = [&dump](int field) { return static_cast<uint8_t>(dump[0x0510 + field]); };
     std::tm local;
     localtime_r(&now.tv_sec, &local);

@@ -1,0 +1,47 @@
+// What a snapshot carries beyond its 65600 bytes of RAM and snapshot area: a versioned
+// trailer of tagged sections that our reader uses and a reader of exactly 65600 bytes never
+// sees. It keeps what a resumed program would otherwise lose: the machine the snapshot came
+// from and its speed, the sound chip's registers and generators, the renderer's position,
+// the disk controller's command under way, the tape deck, the printer switch, and, for a snapshot written
+// with the menu open, the memory the menu covers.
+//
+// Layout: "QVTR", a version byte, then sections, each a 4-letter tag, a 32-bit little-endian
+// length and that many bytes, up to the section "END ". A section of an unknown tag is skipped.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+inline constexpr uint8_t SnapshotTrailerVersion = 1;
+
+// The trailer of the machine as it stands now.
+std::vector<uint8_t> BuildSnapshotTrailer();
+
+// Checks a trailer and keeps what it holds for ApplySnapshotMachine and
+// ApplySnapshotTrailer; nothing of the running machine changes here. Returns false with the
+// reason in problem. An empty trailer (a file of exactly 65600 bytes) is valid and holds nothing.
+bool ParseSnapshotTrailer(const uint8_t* bytes, size_t size, std::string& problem);
+
+// The machine model, controller and speed the parsed trailer names, put into Settings before
+// the ROMs are loaded; returns a note for the user when they differ from the configured ones
+// ("" when they do not, or when the trailer names none).
+std::string ApplySnapshotMachine();
+
+// Checks the fields of a 64-byte snapshot area that the machine could not resume from; false
+// with the reason in problem.
+bool CheckSnapshotArea(const uint8_t* area, std::string& problem);
+
+// The parts of the parsed trailer for the resumed machine, in RestartFromSnapshot's order:
+// the sound chip after its reset, then the renderer and what the menu covered.
+void ApplySnapshotSound();
+void ApplySnapshotVideo();
+// The disk controller's command under way, after the controller's own restore.
+void ApplySnapshotDisk();
+// The printer switch; signal mode, the deck's relay and shifter, and the tape it held (opened
+// again by its name and wound to where it stood).
+void ApplySnapshotMedia();
+
+// Forgets the parsed trailer.
+void ClearSnapshotTrailer();

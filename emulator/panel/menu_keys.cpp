@@ -1,0 +1,94 @@
+#include "panel/menu_keys.h"
+
+#include "core/machine.h"
+#include "devices/host_timing.h"
+#include "devices/keyboard.h"
+#include "devices/video.h"
+#include "host/display.h"
+#include "host/event_script.h"
+#include "media/screenshot.h"
+
+MenuRepeatRecord MenuRepeat;
+void (*MenuIdleStep)() = StandardMenuIdleStep;
+
+namespace {
+
+bool Down(int row, int column) {
+    return (KeyboardMatrix[row] >> column) & 1;
+}
+
+// Idle steps before a held key repeats, by how often it has repeated already.
+int RepeatDelay(int count) {
+    if (count == 0) return 25;
+    if (count <= 4) return 10;
+    return 2;
+}
+
+void WaitForTick() {
+    // A window shows the menu at a human pace even in a warp run; only a headless run races.
+    const bool warp = WarpMode;
+    if (!DisplaySettings.Headless) WarpMode = false;
+    HostIdleTick();
+    WarpMode = warp;
+}
+
+} // namespace
+
+MenuKey ReadMenuKey() {
+    if (MenuAbort) throw MenuAborted{};
+    // Later tests replace earlier hits, as the matrix is scanned in this order.
+    MenuKey key = MenuKey::None;
+    if (Down(7, 5)) key = MenuKey::Enter;
+    if (Down(1, 5)) key = MenuKey::Escape;
+    if (Down(4, 5)) key = MenuKey::Left;
+    if (Down(4, 7)) key = MenuKey::Right;
+    if (Down(4, 3)) key = MenuKey::Up;
+    if (Down(4, 6)) key = MenuKey::Down;
+    if (Down(4, 0)) key = MenuKey::Space;
+    if (Down(5, 5)) key = MenuKey::Delete;
+    const bool ctrl = Down(2, 4);
+    if (ctrl && key == MenuKey::Up) key = MenuKey::CtrlUp;
+    if (ctrl && key == MenuKey::Down) key = MenuKey::CtrlDown;
+    return key;
+}
+
+MenuKey RepeatedKey() {
+    MenuKey key = ReadMenuKey();
+    if (key != MenuKey::None && key == MenuRepeat.LastKey) {
+        for (int wait = RepeatDelay(MenuRepeat.Count); wait > 0; --wait) {
+            MenuIdleStep();
+            if (ReadMenuKey() != MenuRepeat.LastKey) break;
+        }
+        key = ReadMenuKey();
+        MenuRepeat.Count = key == MenuRepeat.LastKey ? MenuRepeat.Count + 1 : 0;
+    } else {
+        MenuRepeat.Count = 0;
+    }
+    MenuRepeat.LastKey = key;
+    return key;
+}
+
+MenuKey WaitKey() {
+    for (;;) {
+        const MenuKey key = RepeatedKey();
+        if (key != MenuKey::None) return key;
+        MenuIdleStep();
+    }
+}
+
+uint16_t StandstillTick() {
+    DrawWholePicture();
+    const uint16_t before = PendingRequests;
+    WaitForTick();
+    EventScriptFrame(++FrameEventCount);
+    const auto raised = static_cast<uint16_t>(PendingRequests & ~before);
+    // A screenshot asked for now shows what stands on the screen, menu and all; one asked for
+    // before the machine stopped is taken when it runs again.
+    if (raised & ReqScreenshot) {
+        static uint8_t picture[ScreenWidth * ScreenHeight];
+        CaptureScreen(picture);
+        TakeScreenshot(picture);
+        ClearRequest(ReqScreenshot);
+    }
+    return raised;
+}

@@ -1,0 +1,326 @@
+// The F1 menu and snapshot resumption in the real program, headless, with the real ROMs and
+// the menu texts of the shipped quorvane.ini, driven by events scripts.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "quorvane_run.h"
+
+using media_test::ReadFile;
+using media_test::TempDir;
+using media_test::WriteFile;
+using quorvane_test::FindRow;
+using quorvane_test::Joined;
+using quorvane_test::RunQuorvane;
+using quorvane_test::TextScreen;
+
+namespace {
+
+constexpr int RowStart = 0xBB80;
+constexpr size_t WavHeader = 44;
+constexpr size_t WavFrameBytes = 512;
+
+// The shipped settings, with the real ROMs named after them (the last line of a key wins).
+std::string Settings(const std::string& extra) {
+    std::string ini = media_test::ReadFile(QV_TEST_DATA "/../../firmware/quorvane.ini");
+    return ini + extra;
+}
+
+struct Outcome {
+    int exitCode;
+    std::string output;
+    std::string dump;
+};
+
+Outcome Quorvane(const TempDir& dir, const std::string& events, std::vector<std::string> options = {}) {
+    WriteFile(dir / "e", events);
+    for (const char* a : {"--headless", "--warp", "--events", "e"}) options.push_back(a);
+    // A run that resumes reads the Dump of the run before; any other starts without one.
+    if (std::find(options.begin(), options.end(), "-r") == options.end())
+        std::filesystem::remove(dir / "Dump");
+    const auto r = RunQuorvane(dir.path(), options);
+    return {r.exitCode, r.output, ReadFile(dir / "Dump")};
+}
+
+// Taps the keys one after the other, eight frames apart, from the given frame.
+std::string Taps(int frame, const std::vector<std::string>& keys) {
+    std::string events;
+    for (const std::string& k : keys) {
+        events += std::to_string(frame) + " tap " + k + "\n";
+        frame += 8;
+    }
+    return events;
+}
+
+std::vector<std::string> Times(int n, const std::string& key) {
+    return std::vector<std::string>(static_cast<size_t>(n), key);
+}
+
+int HighlightedRow(const std::string& dump) {
+    for (int r = 0; r < 28; ++r)
+        if (static_cast<uint8_t>(dump[RowStart + 40 * r]) == 0x14) return r;
+    return -1;
+}
+
+class MenuRun : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const std::string media = media_test::MediaDir();
+        if (media.empty()) {
+            if (media_test::MediaRequired()) FAIL() << "real media missing";
+            GTEST_SKIP() << "real media not found (set ORIC_MEDIA)";
+        }
+        roms = media + "/roms/";
+        disks = media + "/disks/";
+        WriteFile(dir / "quorvane.ini",
+                  Settings("AtmosRom=" + roms + "basic11b.rom\nOric1Rom=" + roms +
+                           "basic10.rom\nMicrodiscEprom=" + roms + "microdis.rom\nJasminEprom=" + roms +
+                           "jasmin.rom\nBank7=" + roms + "telmon24.rom\nBank6=" + roms +
+                           "hyperbas.rom\nDriveA=yes\n"));
+    }
+    std::string roms, disks;
+    TempDir dir;
+};
+
+TEST_F(MenuRun, F1ShowsTheMenuAndItsItemsMove) {
+    const struct {
+        const char* name;
+        std::vector<std::string> keys;
+        int highlighted;
+        const char* help;
+    } cases[] = {
+        {"as opened", {}, 13, "Up/Down: choose an item   F1: leave"},
+        {"Down to the last row and no further", Times(10, "DOWN"), 20, "Up/Down: choose an item   F1: leave"},
+        {"Up to the tape mode, the first row without a controller", Times(6, "UP"), 12,
+         "Return or Space: switch on or off"},
+        {"Right on the speed", {"DOWN", "DOWN", "DOWN", "RIGHT"}, 16, "Left/Right: slower/faster"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string events = "100 tap F1\n" + Taps(110, c.keys) + "300 dump\n";
+        const Outcome run = Quorvane(dir, events);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const auto rows = TextScreen(run.dump);
+        EXPECT_EQ(FindRow(rows, "Quorvane 0.99g2"), 0) << Joined(rows);
+        EXPECT_EQ(FindRow(rows, "Emulator menu"), 2) << Joined(rows);
+        EXPECT_EQ(FindRow(rows, "Emulator menu", 3), 3) << Joined(rows);
+        EXPECT_EQ(FindRow(rows, "Tape signal mode: off"), 12) << Joined(rows);
+        const bool faster = c.keys.size() == 4;
+        EXPECT_EQ(FindRow(rows, faster ? "Speed:  1.1 MHz" : "Speed:  1.0 MHz"), 16) << Joined(rows);
+        EXPECT_EQ(FindRow(rows, "F6      F7      F8      F9      F10"), 24) << Joined(rows);
+        EXPECT_EQ(FindRow(rows, c.help), 27) << Joined(rows);
+        EXPECT_EQ(HighlightedRow(run.dump), c.highlighted);
+    }
+}
+
+// With the menu opened and closed again, the machine goes on as if it had never stopped:
+// its whole memory and state equal those of a run without the menu, frame for frame.
+TEST_F(MenuRun, MachineGoesOnAsIfTheMenuHadNeverOpened) {
+    const std::string program = "150 type 10 I=I+1:GOTO 10\\nRUN\\n\n";
+    const Outcome plain = Quorvane(dir, program + "401 dump\n");
+    const std::vector<std::string> keys = {"DOWN", "UP",   "UP",   "RETURN", "ESCAPE",
+                                           "DOWN", "DOWN", "DOWN", "DOWN"};
+    const Outcome withMenu =
+        Quorvane(dir, program + "400 tap F1\n" + Taps(410, keys) + "500 tap F1\n501 dump\n");
+    ASSERT_EQ(plain.exitCode, 0) << plain.output;
+    ASSERT_EQ(withMenu.exitCode, 0) << withMenu.output;
+    ASSERT_GT(plain.dump.size(), 65600u);
+    ASSERT_EQ(plain.dump.size(), withMenu.dump.size());
+    EXPECT_TRUE(plain.dump == withMenu.dump) << "the menu left a trace in the machine";
+}
+
+struct ResumeCase {
+    const char* name;
+    std::string program; // events up to the dump
+    int dumpFrame;       // N
+    int moreFrames;      // M
+    bool sound;
+    std::vector<std::string> machine; // options choosing the machine
+    const char* shown;                // on the screen after N + M frames
+};
+
+// F9 at frame N and -r, then M frames, against one run of N + M frames: the same machine,
+// the whole memory and state compared, and the same sound.
+TEST_F(MenuRun, SnapshotResumesExactly) {
+    // Copies: a disk operating system may write to its disk.
+    for (const auto& [from, to] : {std::pair<const char*, const char*>{"1337_game.dsk", "game.dsk"},
+                                   {"sedoric40_system.dsk", "sedoric.dsk"},
+                                   {"ftdos32_jasmin_system.dsk", "ftdos.dsk"}})
+        std::filesystem::copy_file(disks + from, dir / to);
+    const ResumeCase cases[] = {
+        {"a BASIC loop counting", "150 type 10 I=I+1:GOTO 10\\nRUN\\n\n", 400, 60, false, {}, "RUN"},
+        {"a Telestrat at its monitor", "", 300, 100, false, {"-t"}, "TELEMON V2.4"},
+        // F9 at frame 40 comes while the game's loader is reading a sector.
+        {"a Microdisc machine loading a game from its disk",
+         "",
+         40,
+         30,
+         false,
+         {"-d", "game.dsk"},
+         "SEDORIC V3.0"},
+        {"a Microdisc Sedoric machine listing its disk",
+         "400 type DIR\\n\n",
+         421,
+         30,
+         false,
+         {"-d", "sedoric.dsk"},
+         "2592 free sectors (D/80/17)"},
+        {"a Jasmin machine booting FT-DOS",
+         "200 tap F6\n",
+         400,
+         100,
+         false,
+         {"-j", "ftdos.dsk"},
+         "T.R.A.N. DISK OPERATING SYSTEM V 3-2"},
+        {"a tune playing",
+         "150 type 10 MUSIC 1,4,1,15:MUSIC 2,3,5,10:PLAY 3,0,0,0\\n20 I=I+1:GOTO 20\\nRUN\\n\n",
+         700,
+         100,
+         true,
+         {},
+         "RUN"},
+        {"the menu open at the dump",
+         "150 type 10 I=I+1:GOTO 10\\nRUN\\n\n400 tap F1\n404 tap DOWN\n",
+         420,
+         0,
+         false,
+         {},
+         "RUN"},
+    };
+    for (const ResumeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> wav = c.machine;
+        wav.push_back("--wav");
+        wav.push_back("sound.wav");
+        const Outcome first = Quorvane(dir, c.program + std::to_string(c.dumpFrame) + " dump\n", wav);
+        ASSERT_EQ(first.exitCode, 0) << first.output;
+        const std::string firstSound = ReadFile(dir / "sound.wav");
+        std::vector<std::string> resume = wav;
+        resume.push_back("-r");
+        // The images come from the command line, as at the first run.
+        std::string more = std::to_string(c.moreFrames + 1) + " dump\n";
+        int whole = c.dumpFrame + c.moreFrames + 1;
+        if (c.moreFrames == 0) {
+            // The resumed machine opens the menu again: F1 closes it, one frame runs.
+            more = "10 tap F1\n11 dump\n";
+            whole = 401;
+        }
+        const Outcome resumed = Quorvane(dir, more, resume);
+        ASSERT_EQ(resumed.exitCode, 0) << resumed.output;
+        const std::string resumedSound = ReadFile(dir / "sound.wav");
+        const std::string program = c.moreFrames == 0 ? "150 type 10 I=I+1:GOTO 10\\nRUN\\n\n" : c.program;
+        const Outcome straight = Quorvane(dir, program + std::to_string(whole) + " dump\n", wav);
+        ASSERT_EQ(straight.exitCode, 0) << straight.output;
+        ASSERT_GT(straight.dump.size(), 65600u);
+        EXPECT_NE(Joined(TextScreen(straight.dump)).find(c.shown), std::string::npos)
+            << Joined(TextScreen(straight.dump));
+        EXPECT_EQ(resumed.dump.size(), straight.dump.size());
+        EXPECT_TRUE(resumed.dump == straight.dump) << "the resumed machine differs";
+        if (c.sound) {
+            const std::string straightSound = ReadFile(dir / "sound.wav");
+            const size_t from = WavHeader + WavFrameBytes * static_cast<size_t>(c.dumpFrame);
+            ASSERT_GT(straightSound.size(), from);
+            EXPECT_TRUE(straightSound.substr(from) == resumedSound.substr(WavHeader))
+                << "the tune did not go on";
+            EXPECT_EQ(firstSound.size(), from);
+        }
+    }
+}
+
+// A snapshot knows its machine: an Oric-1's, resumed with settings for an Atmos, resumes as
+// an Oric-1 and says so.
+TEST_F(MenuRun, SnapshotResumesOnTheMachineItWasSavedOn) {
+    const Outcome oric1 = Quorvane(dir, "200 dump\n", {"-1"});
+    ASSERT_EQ(oric1.exitCode, 0) << oric1.output;
+    const Outcome resumed = Quorvane(dir, "20 type PRINT 6*7\\n\n200 dump\n", {"-r"});
+    ASSERT_EQ(resumed.exitCode, 0) << resumed.output;
+    EXPECT_EQ(resumed.output, "Dump file Dump: it was saved on an Oric-1 and resumes as one\n");
+    const auto rows = TextScreen(resumed.dump);
+    EXPECT_GE(FindRow(rows, "ORIC EXTENDED BASIC V1.0"), 0) << Joined(rows);
+    const int typed = FindRow(rows, "PRINT 6*7");
+    ASSERT_GE(typed, 0) << Joined(rows);
+    EXPECT_EQ(FindRow(rows, "42", typed), typed + 1) << Joined(rows);
+}
+
+TEST_F(MenuRun, DamagedSnapshotIsRefusedBeforeTheMachineRuns) {
+    const Outcome first = Quorvane(dir, "100 dump\n");
+    std::string damaged = first.dump;
+    damaged[65536 + 4] = 0x7F; // a cycle budget far beyond its slice
+    damaged[65536 + 7] = 0x00;
+    WriteFile(dir / "Dump", damaged);
+    WriteFile(dir / "e", "10 dump\n");
+    const auto r = RunQuorvane(dir.path(), {"--headless", "--warp", "--events", "e", "-r"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.output,
+              "Dump file Dump holds an impossible value in the cycle budget\n(Please check quorvane.ini)\n");
+    EXPECT_TRUE(ReadFile(dir / "Dump") == damaged) << "nothing ran to write a new one";
+}
+
+// With a controller the first item is drive A; Enter opens the file selector on the current
+// folder, and the chosen image is mounted and shown with its icon.
+TEST_F(MenuRun, DriveItemsMountAChosenImage) {
+    std::filesystem::copy_file(disks + "1337_game.dsk", dir / "a.dsk");
+    // The folder lists "..", "a.dsk", "e", "quorvane.ini".
+    const std::vector<std::string> keys = {"UP", "UP", "UP",     "UP",   "UP",
+                                           "UP", "UP", "RETURN", "DOWN", "RETURN"};
+    const Outcome run = Quorvane(dir, "100 tap F1\n" + Taps(110, keys) + "300 dump\n", {"-d"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const auto rows = TextScreen(run.dump);
+    EXPECT_EQ(HighlightedRow(run.dump), 7) << Joined(rows);
+    EXPECT_EQ(FindRow(rows, "Drive A: a.dsk"), 7) << Joined(rows);
+    EXPECT_EQ(run.dump.substr(RowStart + 7 * 40 + 2, 4), std::string("\x09\x20\x20\x08", 4)) << "writable";
+    EXPECT_EQ(FindRow(rows, "Return: change  Space: new  Del: remove"), 27) << Joined(rows);
+}
+
+// From the menu: signal mode on, a new tape, recording on; CSAVE records the signal. A second
+// run mounts that tape through the file selector and CLOAD reads the signal back.
+TEST_F(MenuRun, TapeMountedFromTheMenuSavesAndLoadsAsASignal) {
+    const std::vector<std::string> record = {"UP", "RETURN", "DOWN", "SPACE", "DOWN", "RETURN", "F1"};
+    const Outcome saved = Quorvane(dir, "150 type 10 PRINT 42\\n\n300 tap F1\n" + Taps(310, record) +
+                                            "400 type CSAVE\"X\"\\n\n2000 dump\n");
+    ASSERT_EQ(saved.exitCode, 0) << saved.output;
+    const std::string tape = ReadFile(dir / "________");
+    ASSERT_GT(tape.size(), 600u) << "a second of signal at least";
+    EXPECT_NE(tape.substr(0, 3), "\x16\x16\x16") << "a signal, not the fast mode's bytes";
+
+    // The folder lists "..", "________", "e", "quorvane.ini".
+    const std::vector<std::string> load = {"UP", "RETURN", "DOWN", "RETURN", "DOWN", "RETURN", "F1"};
+    const Outcome loaded = Quorvane(dir, "100 tap F1\n" + Taps(110, load) +
+                                             "250 type CLOAD\"X\"\\n\n2000 type LIST\\n\n2200 dump\n");
+    ASSERT_EQ(loaded.exitCode, 0) << loaded.output;
+    const auto rows = TextScreen(loaded.dump);
+    const int list = FindRow(rows, "LIST");
+    ASSERT_GE(list, 0) << Joined(rows);
+    EXPECT_GT(FindRow(rows, "10 PRINT 42", list), list) << Joined(rows);
+}
+
+// F9 in the middle of a signal-mode CLOAD: the resumed machine finds its tape where it was
+// and goes on loading, as a run that never stopped does.
+TEST_F(MenuRun, SnapshotInTheMiddleOfASignalLoadGoesOnLoading) {
+    const std::vector<std::string> record = {"UP", "RETURN", "DOWN", "SPACE", "DOWN", "RETURN", "F1"};
+    const Outcome saved = Quorvane(dir, "150 type 10 PRINT 42\\n\n300 tap F1\n" + Taps(310, record) +
+                                            "400 type CSAVE\"X\"\\n\n2000 dump\n");
+    ASSERT_EQ(saved.exitCode, 0) << saved.output;
+    // The folder lists "..", "________", "e", "quorvane.ini"; the load runs from about frame 300
+    // to frame 410.
+    const std::string load = "100 tap F1\n" +
+                             Taps(110, {"UP", "RETURN", "DOWN", "RETURN", "DOWN", "RETURN", "F1"}) +
+                             "250 type CLOAD\"X\"\\n\n";
+    const Outcome first = Quorvane(dir, load + "380 dump\n");
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+    const Outcome resumed = Quorvane(dir, "900 dump\n", {"-r"});
+    ASSERT_EQ(resumed.exitCode, 0) << resumed.output;
+    const Outcome straight = Quorvane(dir, load + "1280 dump\n");
+    ASSERT_EQ(straight.exitCode, 0) << straight.output;
+    const auto rows = TextScreen(straight.dump);
+    EXPECT_GT(FindRow(rows, "Ready", FindRow(rows, "CLOAD\"X\"")), 0) << Joined(rows);
+    EXPECT_TRUE(resumed.dump == straight.dump) << Joined(TextScreen(resumed.dump));
+}
+
+} // namespace
