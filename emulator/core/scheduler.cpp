@@ -1,6 +1,7 @@
 #include "core/scheduler.h"
 
 #include "core/machine_wiring.h"
+#include "core/prompt_wait.h"
 #include "devices/acia.h"
 #include "devices/ay_sound.h"
 #include "devices/host_timing.h"
@@ -55,6 +56,7 @@ void RunScheduler() {
 
 void FrameEvent() {
     EventScriptFrame(++FrameEventCount);
+    PromptWaitFrame();
     if (SoundOn) SoundSynthesiseFrame();
     if (SerialControllerFitted()) SerialPoll();
     RenderFrame();

@@ -23,6 +23,7 @@
 #include "host/event_script.h"
 #include "media/disk_image.h"
 #include "media/listing_file.h"
+#include "media/play.h"
 #include "media/screenshot.h"
 #include "media/settings.h"
 #include "media/snapshot.h"
@@ -177,6 +178,8 @@ ServiceResult ServiceRequests() {
     if (requests & ReqMenu) {
         RunMenu();
         ClearRequest(ReqMenu);
+        // The menu may have mounted or ejected a tape or a disk.
+        UpdateWindowTitle();
         return ServiceResult::Continue;
     }
     if (requests & ReqQuit) ShutDown();
@@ -212,6 +215,11 @@ void RunQuorvane(int argc, char** argv, char** envp) {
         }
     }
     if (HostOptions.WavFile && !WavOpen(HostOptions.WavFile)) std::exit(1);
+    char playError[256];
+    if (!PreparePlay(playError, sizeof playError)) {
+        std::printf("%s\n", playError);
+        std::exit(1);
+    }
     if (HostOptions.TapeFile && !UseTapeOption(HostOptions.TapeFile)) std::exit(1);
     if (std::string error; !MonitorConfigure(HostOptions.Monitor, HostOptions.MonitorCommands,
                                              HostOptions.MonitorOutput, error)) {
@@ -238,5 +246,9 @@ void RunQuorvane(int argc, char** argv, char** envp) {
     else
         ColdReset();
     MonitorArmStart();
-    for (;;) CpuRun();
+    StartPlay();
+    for (;;) {
+        CpuRun();
+        PlayBetweenRuns();
+    }
 }

@@ -14,6 +14,7 @@ uint8_t KeyStates[256];
 bool ExtendedPrefix;
 volatile bool MenuActive;
 volatile bool MenuAbort;
+uint8_t ControllerHeld;
 bool (*KeyInterceptor)(int code, bool down);
 
 namespace {
@@ -132,6 +133,7 @@ enum : int {
     CodeF9 = 67,
     CodeF10 = 68,
     CodeF11 = 87,
+    CodeF12 = 88,
     CodePause = 119,      // Pause/Break
     CodePrintScreen = 55, // after the prefix; alone it is keypad *
     CodeKeypad0 = 82,
@@ -186,6 +188,9 @@ void HostKey(int code, bool down, bool extended) {
     case CodePrintScreen:
         if (!down && extended) RaiseRequest(ReqScreenshot);
         break;
+    case CodeF12: // desktops often keep Print Screen for themselves
+        if (!down) RaiseRequest(ReqScreenshot);
+        break;
     case CodeF11:
     case CodePause:
         if (down) MonitorRequestStop();
@@ -194,9 +199,9 @@ void HostKey(int code, bool down, bool extended) {
     }
 }
 
-// Joystick bits are 1 while the key is up.
-uint8_t Released(int code, int bit) {
-    return KeyStates[code] ? 0 : static_cast<uint8_t>(1 << bit);
+// Joystick bits are 1 while neither the keypad key nor a host controller holds the direction.
+uint8_t Released(int code, uint8_t controller, int bit) {
+    return KeyStates[code] || (ControllerHeld & controller) ? 0 : static_cast<uint8_t>(1 << bit);
 }
 
 } // namespace
@@ -242,13 +247,15 @@ void KeyEvent(int code, int press) {
 
 uint8_t JoystickPortA(uint8_t pins) {
     if (!(pins & 0xC0)) return pins;
-    return static_cast<uint8_t>((pins & 0xC0) | Released(CodeKeypad4, 0) | Released(CodeKeypad6, 1) | 0x04 |
-                                Released(CodeKeypad2, 3) | Released(CodeKeypad8, 4) |
-                                Released(CodeKeypad0, 5));
+    return static_cast<uint8_t>(
+        (pins & 0xC0) | Released(CodeKeypad4, ControllerLeft, 0) | Released(CodeKeypad6, ControllerRight, 1) |
+        0x04 | Released(CodeKeypad2, ControllerDown, 3) | Released(CodeKeypad8, ControllerUp, 4) |
+        Released(CodeKeypad0, ControllerFire, 5));
 }
 
 uint8_t JoystickTelestrat() {
-    return static_cast<uint8_t>(Released(CodeKeypad6, 0) | Released(CodeKeypad4, 1) |
-                                Released(CodeKeypad0, 2) | Released(CodeKeypad2, 3) |
-                                Released(CodeKeypad8, 4));
+    return static_cast<uint8_t>(
+        Released(CodeKeypad6, ControllerRight, 0) | Released(CodeKeypad4, ControllerLeft, 1) |
+        Released(CodeKeypad0, ControllerFire, 2) | Released(CodeKeypad2, ControllerDown, 3) |
+        Released(CodeKeypad8, ControllerUp, 4));
 }

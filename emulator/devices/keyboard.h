@@ -28,5 +28,14 @@ extern bool (*KeyInterceptor)(int code, bool down);
 // code: PC set-1 make code (1 to 88), a Linux extended code (96 and up) or the prefix 0xE0.
 void KeyEvent(int code, int press);
 
+// The host's game controllers and joysticks, held as the keypad joystick keys are: a bit is 1
+// while that direction or fire is held on any of them. The host layer writes the byte.
+inline constexpr uint8_t ControllerLeft = 0x01;
+inline constexpr uint8_t ControllerRight = 0x02;
+inline constexpr uint8_t ControllerDown = 0x04;
+inline constexpr uint8_t ControllerUp = 0x08;
+inline constexpr uint8_t ControllerFire = 0x10;
+extern uint8_t ControllerHeld;
+
 uint8_t JoystickPortA(uint8_t pins);
 uint8_t JoystickTelestrat();

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/cpu.h"
 #include "devices/keyboard.h"
 
 uint32_t DisplayPresents;
@@ -58,6 +59,26 @@ void DisplayClose() {
 
 bool DisplayIsOpen() {
     return ActiveDisplay != nullptr;
+}
+
+void DisplaySetTitle(const char* title) {
+    if (ActiveDisplay) ActiveDisplay->SetTitle(title);
+}
+
+static std::string DroppedFile;
+static bool FileWasDropped;
+
+void DisplayFileDropped(const char* path) {
+    DroppedFile = path;
+    FileWasDropped = true;
+    RaiseRequest(ReqLeaveRun);
+}
+
+bool TakeDroppedFile(std::string& path) {
+    if (!FileWasDropped) return false;
+    path = DroppedFile;
+    FileWasDropped = false;
+    return true;
 }
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 struct DisplayOptions {
     int Scale = 3;           // whole-number magnification of the field in the window
@@ -26,6 +27,7 @@ struct DisplayOps {
     void (*Present)();
     void (*Pump)();
     void (*Close)();
+    void (*SetTitle)(const char* title);
 };
 extern const DisplayOps SdlDisplay;
 extern const DisplayOps HeadlessDisplay;
@@ -37,6 +39,16 @@ void DisplayPresent();
 void DisplayPumpEvents();
 void DisplayClose();
 bool DisplayIsOpen();
+// The window's title; a headless display has none.
+void DisplaySetTitle(const char* title);
+
+// A file dropped onto the window. The host layer (SDL's drop event, the events script's "drop")
+// hands it here and raises ReqLeaveRun; the run loop takes it at the next instruction boundary,
+// outside the pump, where mounting and resetting are safe. A second drop before then replaces
+// the first.
+void DisplayFileDropped(const char* path);
+// The file dropped since the last call, if any.
+bool TakeDroppedFile(std::string& path);
 
 // Presents that reached an open display since the program started.
 extern uint32_t DisplayPresents;

@@ -12,6 +12,7 @@
 
 #include "core/machine.h"
 #include "devices/keyboard.h"
+#include "host/display.h"
 #include "media/outside_file.h"
 #include "media/tape.h"
 #include "media/visible_text.h"
@@ -20,13 +21,13 @@ uint32_t FrameEventCount;
 
 namespace {
 
-enum class Action : uint8_t { KeyDown, KeyUp, Request, Call };
+enum class Action : uint8_t { KeyDown, KeyUp, Request, Drop, Call };
 
 struct ScriptEvent {
     uint32_t frame;
     uint32_t order; // keeps the file's order among events of the same frame
     Action action;
-    uint16_t code; // key code, 0x100 set when the key comes after the 0xE0 prefix
+    uint16_t code; // key code, 0x100 set when the key comes after the 0xE0 prefix; a drop's file
     uint16_t request;
     void (*call)();
 };
@@ -35,6 +36,7 @@ constexpr uint16_t Extended = 0x100;
 constexpr int HoldFrames = 3;
 
 std::vector<ScriptEvent> Events;
+std::vector<std::string> Drops; // the files of the "drop" events
 size_t NextEvent;
 
 struct KeyName {
@@ -55,6 +57,7 @@ constexpr KeyName KeyNames[] = {
     {"F9", 67},
     {"F10", 68},
     {"F11", 87},
+    {"F12", 88},
     {"PRINTSCREEN", Extended | 55},
     {"RETURN", 28},
     {"ESCAPE", 1},
@@ -202,6 +205,34 @@ std::string Quoted(const std::string& text) {
     return quoted;
 }
 
+// The taps that type text from frame on, after its escapes; false with the reason, and nothing
+// added, when a character has no Oric key. end receives the frame after the last release.
+bool AddTyping(uint32_t frame, const std::string& escaped, std::string& reason, uint32_t* end = nullptr) {
+    std::string text;
+    if (!Unescape(escaped, text)) {
+        reason = "bad escape in text (only \\n and \\\\ are known)";
+        return false;
+    }
+    for (char c : text) {
+        uint16_t code;
+        bool shift;
+        if (!CharacterKey(c, code, shift)) {
+            reason = "no Oric key types the character " + Quoted(std::string(1, c));
+            return false;
+        }
+    }
+    uint32_t at = frame;
+    for (char c : text) {
+        uint16_t code = 0;
+        bool shift = false;
+        CharacterKey(c, code, shift);
+        AddTap(at, code, shift);
+        at += 2 * HoldFrames;
+    }
+    if (end) *end = at;
+    return true;
+}
+
 bool ParseLine(const std::string& raw, std::string& reason) {
     std::string line = raw;
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -228,22 +259,18 @@ bool ParseLine(const std::string& raw, std::string& reason) {
         std::string rest;
         std::getline(in, rest);
         if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
-        std::string text;
-        if (!Unescape(rest, text)) {
-            reason = "bad escape in text (only \\n and \\\\ are known)";
+        return AddTyping(frame, rest, reason);
+    }
+    if (verb == "drop") {
+        std::string path;
+        std::getline(in, path);
+        const size_t start = path.find_first_not_of(' ');
+        if (start == std::string::npos) {
+            reason = "missing file name after \"drop\"";
             return false;
         }
-        uint32_t at = frame;
-        for (char c : text) {
-            uint16_t code;
-            bool shift;
-            if (!CharacterKey(c, code, shift)) {
-                reason = "no Oric key types the character " + Quoted(std::string(1, c));
-                return false;
-            }
-            AddTap(at, code, shift);
-            at += 2 * HoldFrames;
-        }
+        Drops.push_back(path.substr(start));
+        Add(frame, Action::Drop, static_cast<uint16_t>(Drops.size() - 1));
         return true;
     }
     std::string extra;
@@ -313,6 +340,10 @@ bool ParseLine(const std::string& raw, std::string& reason) {
     return true;
 }
 
+bool Earlier(const ScriptEvent& a, const ScriptEvent& b) {
+    return a.frame != b.frame ? a.frame < b.frame : a.order < b.order;
+}
+
 void DeliverKey(uint16_t code, int press) {
     if (code & Extended) KeyEvent(0xE0, press);
     KeyEvent(code & 0xFF, press);
@@ -322,6 +353,7 @@ void DeliverKey(uint16_t code, int press) {
 
 bool ParseEventScript(const std::string& text, const char* name, std::string& error) {
     Events.clear();
+    Drops.clear();
     NextEvent = 0;
     std::istringstream in(text);
     std::string line;
@@ -333,9 +365,7 @@ bool ParseEventScript(const std::string& text, const char* name, std::string& er
             return false;
         }
     }
-    std::stable_sort(Events.begin(), Events.end(), [](const ScriptEvent& a, const ScriptEvent& b) {
-        return a.frame != b.frame ? a.frame < b.frame : a.order < b.order;
-    });
+    std::stable_sort(Events.begin(), Events.end(), Earlier);
     return true;
 }
 
@@ -367,6 +397,20 @@ bool LoadEventScript(const char* path, std::string& error) {
     return ParseEventScript(text, path, error);
 }
 
+bool CheckTypedText(const std::string& text, std::string& error) {
+    const size_t planned = Events.size();
+    const bool ok = AddTyping(1, text, error);
+    Events.resize(planned);
+    return ok;
+}
+
+uint32_t TypeTextFrom(uint32_t frame, const std::string& text, std::string& error) {
+    uint32_t end = 0;
+    if (!AddTyping(frame, text, error, &end)) return 0;
+    std::stable_sort(Events.begin() + static_cast<std::ptrdiff_t>(NextEvent), Events.end(), Earlier);
+    return end;
+}
+
 void EventScriptFrame(uint32_t frame) {
     while (NextEvent < Events.size() && Events[NextEvent].frame <= frame) {
         const ScriptEvent& e = Events[NextEvent++];
@@ -374,6 +418,7 @@ void EventScriptFrame(uint32_t frame) {
         case Action::KeyDown: DeliverKey(e.code, 1); break;
         case Action::KeyUp: DeliverKey(e.code, 0); break;
         case Action::Request: RaiseRequest(e.request); break;
+        case Action::Drop: DisplayFileDropped(Drops[e.code].c_str()); break;
         case Action::Call: e.call(); break;
         }
     }

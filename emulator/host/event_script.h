@@ -15,6 +15,15 @@ bool LoadEventScript(const char* path, std::string& error);
 // Parses a whole script from text (the name is used in messages).
 bool ParseEventScript(const std::string& text, const char* name, std::string& error);
 
+// Checks that every character of text (with the escapes of "type": \n Return, \\ a backslash)
+// has an Oric key; false with the reason otherwise.
+bool CheckTypedText(const std::string& text, std::string& error);
+
+// Types text as a "type" line would, starting at frame; the events already planned stay.
+// Returns the frame after the last key is released, or 0, with nothing added, for text that
+// CheckTypedText refuses.
+uint32_t TypeTextFrom(uint32_t frame, const std::string& text, std::string& error);
+
 // Called at every frame event; frame counts frame events since start-up, from 1.
 void EventScriptFrame(uint32_t frame);
 

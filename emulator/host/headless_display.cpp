@@ -8,5 +8,7 @@ static bool HeadlessOpen(const DisplayOptions&, char*, size_t) {
 static void HeadlessPresent() {}
 static void HeadlessPump() {}
 static void HeadlessClose() {}
+static void HeadlessSetTitle(const char*) {}
 
-const DisplayOps HeadlessDisplay = {HeadlessOpen, HeadlessPresent, HeadlessPump, HeadlessClose};
+const DisplayOps HeadlessDisplay = {HeadlessOpen, HeadlessPresent, HeadlessPump, HeadlessClose,
+                                    HeadlessSetTitle};

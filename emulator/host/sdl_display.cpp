@@ -8,6 +8,7 @@
 
 #include "devices/video.h"
 #include "host/display.h"
+#include "host/sdl_controllers.h"
 #include "host/sdl_display.h"
 #include "host/sdl_keymap.h"
 
@@ -32,6 +33,7 @@ static constexpr uint32_t SdlSubsystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
 static constexpr uint32_t FullScreenFlag = SDL_WINDOW_FULLSCREEN_DESKTOP;
 
 static void SdlClose() {
+    ControllersClose();
     if (Sdl.Texture) SDL_DestroyTexture(Sdl.Texture);
     if (Sdl.Renderer) SDL_DestroyRenderer(Sdl.Renderer);
     if (Sdl.Window) SDL_DestroyWindow(Sdl.Window);
@@ -102,6 +104,8 @@ static bool SdlOpen(const DisplayOptions& options, char* error, size_t errorSize
     if (!Sdl.Texture) return SdlFail("Cannot make the picture texture", error, errorSize);
     SDL_SetTextureScaleMode(Sdl.Texture, SDL_ScaleModeNearest);
     SDL_ShowWindow(Sdl.Window);
+    // A host without controller support still plays from the keyboard.
+    ControllersOpen();
     Sdl.NeedsDrawing = true;
     Sdl.ReturnTakenByAlt = false;
     return true;
@@ -192,13 +196,24 @@ static void SdlPump() {
                 event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                 Sdl.NeedsDrawing = true;
             break;
+        case SDL_DROPFILE:
+            DisplayFileDropped(event.drop.file);
+            SDL_free(event.drop.file);
+            break;
+        case SDL_JOYDEVICEADDED:
+        case SDL_JOYDEVICEREMOVED: ControllersHandleEvent(event); break;
         default: break;
         }
     }
+    ControllersUpdate();
+}
+
+static void SdlSetTitle(const char* title) {
+    SDL_SetWindowTitle(Sdl.Window, title);
 }
 
 SDL_Window* SdlDisplayWindow() {
     return Sdl.Window;
 }
 
-const DisplayOps SdlDisplay = {SdlOpen, SdlPresent, SdlPump, SdlClose};
+const DisplayOps SdlDisplay = {SdlOpen, SdlPresent, SdlPump, SdlClose, SdlSetTitle};

@@ -13,6 +13,7 @@
 #include "media/disk_image.h"
 #include "media/file_guards.h"
 #include "media/outside_file.h"
+#include "media/play.h"
 #include "media/printer.h"
 #include "media/rom_images.h"
 #include "media/serial_port.h"
@@ -41,6 +42,7 @@ void PrintUsageText() {
     std::fputs("(--warp : no pacing, run as fast as the host allows)\n", stdout);
     std::fputs("(--events file : timed key presses and requests from a file)\n", stdout);
     std::fputs("(--wav file : record the sound into a wav file)\n", stdout);
+    std::fputs("(--autotype text : typed once the ROM first waits for a key)\n", stdout);
     std::fputs("(--tape file : the tape mounted at start, and what CLOAD\"\" reads)\n", stdout);
     std::fputs("(--monitor : open the monitor before the first instruction)\n", stdout);
     std::fputs("(--monitor-commands file : monitor commands to run at start and at each stop)\n", stdout);
@@ -96,14 +98,14 @@ void ApplyComputer(const char* value) {
     else if (std::strcmp(value, "Atmos") == 0)
         Settings.RomType = RomKind::Atmos;
     else if (std::strcmp(value, "Telestrat") == 0 || std::strcmp(value, "Stratos") == 0)
-        Settings.Telestrat = true;
+        Settings.Telestrat = Settings.ControllerNamed = true;
 }
 
 void ApplyDiskController(const char* value) {
     if (std::strcmp(value, "Microdisc") == 0)
-        Settings.DiskControllerPresent = true;
+        Settings.DiskControllerPresent = Settings.ControllerNamed = true;
     else if (std::strcmp(value, "Jasmin") == 0)
-        Settings.Jasmin = true;
+        Settings.Jasmin = Settings.ControllerNamed = true;
 }
 
 void ApplySerialPort(const char* value) {
@@ -249,6 +251,8 @@ void ApplyHostOption(int argc, const char* const* argv, int& i) {
         HostOptions.EventsFile = FileArgument(argc, argv, i);
     else if (std::strcmp(option, "--wav") == 0)
         HostOptions.WavFile = FileArgument(argc, argv, i);
+    else if (std::strcmp(option, "--autotype") == 0)
+        HostOptions.AutoType = FileArgument(argc, argv, i);
     else if (std::strcmp(option, "--tape") == 0)
         HostOptions.TapeFile = FileArgument(argc, argv, i);
     else if (std::strcmp(option, "--monitor") == 0)
@@ -341,23 +345,24 @@ void ParseCommandLine(int argc, const char* const* argv) {
         } else if (std::strcmp(arg, "-d") == 0) {
             Settings.Telestrat = false;
             Settings.Jasmin = false;
-            Settings.DiskControllerPresent = true;
+            Settings.DiskControllerPresent = Settings.ControllerNamed = true;
         } else if (std::strcmp(arg, "-j") == 0) {
             Settings.Telestrat = false;
             Settings.Jasmin = true;
-            Settings.DiskControllerPresent = true;
+            Settings.DiskControllerPresent = Settings.ControllerNamed = true;
         } else if (std::strcmp(arg, "-t") == 0) {
             Settings.Telestrat = true;
-            Settings.DiskControllerPresent = true;
+            Settings.DiskControllerPresent = Settings.ControllerNamed = true;
         } else if (StartsWith(arg, "--")) {
             ApplyHostOption(argc, argv, i);
-        } else {
+        } else if (!TakePlayArgument(arg)) {
             OpenDiskArgument(arg);
         }
     }
 }
 
 bool CompleteConfiguration() {
+    ChooseControllerFromDisk();
     // A snapshot names the machine it was saved on; that machine is the one configured here.
     if (Settings.RestoreFromDump) PrepareSnapshot();
     if (Settings.Telestrat) {
@@ -371,7 +376,8 @@ bool CompleteConfiguration() {
     if (Settings.SerialEnabled) OpenSerialPort();
     InstallIoHandlers();
     LoadRomImages();
-    if (Settings.RestoreFromDump) LoadSnapshot();
+    if (Settings.RestoreFromDump)
+        LoadSnapshot();
     InstallTapeTraps();
     return Settings.RestoreFromDump;
 }

@@ -45,6 +45,9 @@ struct SettingsRecord {
     bool CubeMode = false;
     bool RestoreFromDump = false;
     int DriveCount = 0;
+    // "DiskController=", "Computer=" naming the Telestrat, -d, -j or -t chose the controller:
+    // a disk given on the command line then does not.
+    bool ControllerNamed = false;
 };
 
 extern SettingsRecord Settings;
@@ -56,6 +59,8 @@ struct HostOptionsRecord {
     bool Warp = false;
     const char* EventsFile = nullptr; // points into the argument vector
     const char* WavFile = nullptr;
+    const char* AutoType = nullptr;     // typed at the ROM's first key wait
+    const char* SnapshotFile = nullptr; // a snapshot named as a bare argument: DumpFile and -r
     const char* TapeFile = nullptr; // --tape: the tape mounted at start
     bool Monitor = false;                  // --monitor: stop before the first instruction
     const char* MonitorCommands = nullptr; // --monitor-commands FILE

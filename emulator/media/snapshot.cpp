@@ -79,8 +79,7 @@ const char* SnapshotName() {
     return Settings.DumpFile[0] ? Settings.DumpFile : SnapshotFileName;
 }
 
-bool SaveSnapshot() {
-    const char* name = SnapshotName();
+bool SaveSnapshot(const char* name) {
     // A folder, device or FIFO of the snapshot's name is not ours to replace, nor is a
     // read-only file.
     OutsideRefusal refusal;
@@ -117,10 +116,10 @@ bool SaveSnapshot() {
     return written;
 }
 
-bool ReadSnapshotFile(std::string& problem) {
+bool ReadSnapshotFile(std::string& problem, const char* name) {
     // A FIFO or a device is refused before anything is read.
     OutsideRefusal refusal;
-    FILE* file = OpenOutsideStream(SnapshotName(), OutsideAccess::Read, 0, &refusal);
+    FILE* file = OpenOutsideStream(name, OutsideAccess::Read, 0, &refusal);
     if (!file) {
         problem = refusal == OutsideRefusal::NotFound ? "does not exist" : OutsideRefusalText(refusal);
         return false;
@@ -154,4 +153,16 @@ void LoadSnapshot() {
     if (!ReadSnapshotFile(problem)) SnapshotUnusable(problem);
     std::memcpy(MemoryImage, FileBytes, SnapshotRamSize);
     std::memcpy(SnapshotArea, FileBytes + SnapshotRamSize, SnapshotAreaSize);
+}
+
+bool LoadSnapshotWhileRunning(const char* name, std::string& problem) {
+    if (!ReadSnapshotFile(problem, name)) return false;
+    if (!SnapshotMachineIsRunning()) {
+        problem = "was saved on another machine; start quorvane with -r on it instead";
+        ClearSnapshotTrailer();
+        return false;
+    }
+    std::memcpy(MemoryImage, FileBytes, SnapshotRamSize);
+    std::memcpy(SnapshotArea, FileBytes + SnapshotRamSize, SnapshotAreaSize);
+    return true;
 }

@@ -46,11 +46,11 @@ const char* SnapshotName();
 // Writes the snapshot file through a temporary file beside it, so a failed write never
 // destroys an earlier snapshot: RAM, the snapshot area, then the trailer. Returns false (with
 // a message on standard error) when the snapshot could not be written.
-bool SaveSnapshot();
+bool SaveSnapshot(const char* name = SnapshotName());
 
 // Reads and checks the snapshot file without touching the machine: its size, its trailer,
 // the fields of its snapshot area. False with the reason (the end of "Dump file NAME ...").
-bool ReadSnapshotFile(std::string& problem);
+bool ReadSnapshotFile(std::string& problem, const char* name = SnapshotName());
 
 // Start-up, before the ROMs are loaded: reads the snapshot file and takes from its trailer the
 // machine it was saved on. A file that cannot be resumed is left for LoadSnapshot to refuse.
@@ -59,3 +59,9 @@ void PrepareSnapshot();
 // Reads the snapshot file into main RAM and the snapshot area; a file that cannot be resumed
 // is fatal, before anything of it reaches the machine.
 void LoadSnapshot();
+
+// While the machine runs (the monitor's load): reads and checks a snapshot as LoadSnapshot
+// does, and refuses one saved on another machine model or controller, whose ROMs and devices
+// are not those loaded. On success RAM and the snapshot area hold it, ready for
+// RestartFromSnapshot; on failure nothing of the machine has changed.
+bool LoadSnapshotWhileRunning(const char* name, std::string& problem);

@@ -465,6 +465,11 @@ std::string ApplySnapshotMachine() {
            " and resumes as one";
 }
 
+bool SnapshotMachineIsRunning() {
+    return !Parsed.HasMachine ||
+           (Parsed.Model == ConfiguredModel() && Parsed.Controller == ConfiguredController());
+}
+
 bool CheckSnapshotArea(const uint8_t* area, std::string& problem) {
     auto le32 = [area](int offset) {
         const uint8_t* p = area + offset;

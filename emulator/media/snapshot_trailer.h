@@ -29,6 +29,10 @@ bool ParseSnapshotTrailer(const uint8_t* bytes, size_t size, std::string& proble
 // ("" when they do not, or when the trailer names none).
 std::string ApplySnapshotMachine();
 
+// Whether the parsed trailer names the machine model and controller that are running (or
+// names none).
+bool SnapshotMachineIsRunning();
+
 // Checks the fields of a 64-byte snapshot area that the machine could not resume from; false
 // with the reason in problem.
 bool CheckSnapshotArea(const uint8_t* area, std::string& problem);

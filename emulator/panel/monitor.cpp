@@ -498,8 +498,8 @@ constexpr HelpLine Help[] = {
     {"ll FILE", "load labels (ld65 -Ln, \"al C:XXXX .name\")"},
     {"lb [TEXT]", "list labels (containing TEXT)"},
     {"lc", "forget all labels"},
-    {"save [FILE]", "save a snapshot (Dump format; default Dump)"},
-    {"load [FILE]", "load a snapshot (default Dump)"},
+    {"save [FILE]", "save a snapshot as F9 does (default: the DumpFile setting, else Dump)"},
+    {"load [FILE]", "load a snapshot of this machine model (default as save)"},
     {"q", "quit quorvane"},
 };
 
@@ -793,40 +793,24 @@ void CommandListLabels(const std::vector<std::string>& w) {
 // nothing in the running machine (the three stack bytes below S included).
 void CommandSave(const std::vector<std::string>& w) {
     NeedArguments(w, 0, 1, "save [FILE]");
-    const std::string path = w.size() > 1 ? w[1] : SnapshotFileName;
+    const std::string path = w.size() > 1 ? w[1] : SnapshotName();
     const uint8_t s = Cpu.S;
     uint8_t below[3];
     for (int i = 0; i < 3; ++i) below[i] = MemoryImage[0x100 + static_cast<uint8_t>(s - i)];
     CaptureSnapshot();
-    std::string temporary = path + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
-    bool written = file && std::fwrite(MemoryImage, 1, SnapshotRamSize, file) == SnapshotRamSize &&
-                   std::fwrite(SnapshotArea, 1, SnapshotAreaSize, file) == SnapshotAreaSize;
-    const int savedErrno = errno;
-    if (file && std::fclose(file) != 0) written = false;
-    if (!file && fd >= 0) close(fd);
-    if (written && std::rename(temporary.c_str(), path.c_str()) != 0) written = false;
+    const bool written = SaveSnapshot(path.c_str());
     Cpu.S = s;
     for (int i = 0; i < 3; ++i) MemoryImage[0x100 + static_cast<uint8_t>(s - i)] = below[i];
-    if (!written) {
-        if (fd >= 0) std::remove(temporary.c_str());
-        throw CommandError{"cannot write " + path + ": " + std::strerror(savedErrno ? savedErrno : errno)};
-    }
+    // SaveSnapshot has said why on the console.
+    if (!written) throw CommandError{"cannot write " + path};
     Say("Saved " + path);
 }
 
 void CommandLoad(const std::vector<std::string>& w) {
     NeedArguments(w, 0, 1, "load [FILE]");
-    const std::string path = w.size() > 1 ? w[1] : SnapshotFileName;
-    std::string error;
-    const std::string bytes = ReadWholeFile(path, error);
-    if (!error.empty()) throw CommandError{error};
-    if (bytes.size() != SnapshotFileSize)
-        throw CommandError{
-            Format("%s is not a snapshot (%zu bytes, not %u)", path.c_str(), bytes.size(), SnapshotFileSize)};
-    std::memcpy(MemoryImage, bytes.data(), SnapshotRamSize);
-    std::memcpy(SnapshotArea, bytes.data() + SnapshotRamSize, SnapshotAreaSize);
+    const std::string path = w.size() > 1 ? w[1] : SnapshotName();
+    std::string problem;
+    if (!LoadSnapshotWhileRunning(path.c_str(), problem)) throw CommandError{path + " " + problem};
     RestartFromSnapshot();
     // A snapshot taken by the quit keys holds their requests: loading it must not quit.
     ClearRequest(ReqQuit | ReqSnapshotQuit | ReqLeaveRun);

@@ -7,8 +7,10 @@
 
 #include <cstring>
 
+#include "core/cpu.h"
 #include "core/machine.h"
 #include "devices/keyboard.h"
+#include "host/display.h"
 #include "media_test_support.h"
 
 namespace {
@@ -46,6 +48,8 @@ TEST(EventScriptParse, BadLinesNameTheirLine) {
         {"5 type caf\xe9", "no Oric key types"},
         {"5 type a\\t", "bad escape"},
         {"5 key 300 down", "unknown key name"},
+        {"5 drop", "missing file name"},
+        {"5 drop   ", "missing file name"},
         {"5 tape eject", "unknown tape command"},
         {"5 tape", "unknown tape command"},
         {"5 tape rewind twice", "unexpected \"twice\""},
@@ -162,6 +166,42 @@ TEST_F(EventScriptTest, EscapesAndRequestsAndTaps) {
     EXPECT_EQ(PendingRequests, ReqScreenshot);
     RunTo(32);
     EXPECT_EQ(PendingRequests, ReqScreenshot | ReqSnapshotQuit | ReqQuit);
+}
+
+// Text typed for the user joins the events already planned, in frame order.
+TEST_F(EventScriptTest, TextTypedLaterJoinsThePlannedEvents) {
+    std::string error;
+    ASSERT_TRUE(ParseEventScript("20 quit\n", "e", error)) << error;
+    RunTo(5);
+    EXPECT_FALSE(TypeTextFrom(6, "a~", error));
+    EXPECT_NE(error.find("no Oric key types the character \"~\""), std::string::npos) << error;
+    ASSERT_TRUE(TypeTextFrom(6, "ab", error)) << error;
+    RunTo(6);
+    EXPECT_EQ(KeyStates[30], 1) << "A";
+    RunTo(11);
+    EXPECT_EQ(KeyStates[30], 0);
+    EXPECT_EQ(KeyStates[48], 0) << "nothing of the refused text was planned";
+    RunTo(12);
+    EXPECT_EQ(KeyStates[48], 1) << "B";
+    RunTo(19);
+    EXPECT_EQ(PendingRequests, 0);
+    RunTo(20);
+    EXPECT_EQ(PendingRequests, ReqQuit);
+    EXPECT_TRUE(CheckTypedText("PRINT \"A\\\\B\"\\n", error)) << error;
+    EXPECT_FALSE(CheckTypedText("PRINT \\t", error));
+}
+
+TEST_F(EventScriptTest, DropHandsItsFileToTheHostLayer) {
+    std::string error;
+    ASSERT_TRUE(ParseEventScript("7 drop  my games/a b.tap\n", "e", error)) << error;
+    std::string path;
+    RunTo(6);
+    EXPECT_FALSE(TakeDroppedFile(path));
+    RunTo(7);
+    ASSERT_TRUE(TakeDroppedFile(path));
+    EXPECT_EQ(path, "my games/a b.tap");
+    EXPECT_EQ(PendingRequests, ReqLeaveRun) << "the run loop takes it between two instructions";
+    EXPECT_FALSE(TakeDroppedFile(path));
 }
 
 } // namespace

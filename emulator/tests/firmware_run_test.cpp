@@ -128,3 +128,13 @@ TEST_F(FirmwareRun, CtrlHShowsTheHiresPictureAndAnyKeyLeavesIt) {
 }
 
 } // namespace
+
+// The firmware is no BASIC whose key wait is known: --autotype types after 150 frames instead.
+TEST_F(FirmwareRun, AutoTypeWaitsAFixedTimeForAnUnknownRom) {
+    for (const int frame : {145, 200}) {
+        SCOPED_TRACE(frame);
+        Run(std::to_string(frame) + " dump\n", {"--autotype", "hello"});
+        const auto rows = TextScreen(Dump());
+        EXPECT_EQ(FindRow(rows, "hello") >= 0, frame == 200) << Joined(rows);
+    }
+}

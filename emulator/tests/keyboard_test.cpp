@@ -66,6 +66,7 @@ class KeyboardTest : public ::testing::Test {
         MenuActive = false;
         MenuAbort = false;
         PendingRequests = 0;
+        ControllerHeld = 0;
     }
 
     static void Tap(int code) {
@@ -199,7 +200,7 @@ TEST_F(KeyboardTest, HostKeysRaiseTheirRequests) {
         {"F6", false, 64, ReqDiskBoot, 0, true},  {"F7", false, 65, ReqWarmReset, 0, true},
         {"F8", false, 66, ReqColdReset, 0, true}, {"F9", false, 67, 0, ReqSnapshotQuit, true},
         {"F10", false, 68, 0, ReqQuit, true},     {"Print Screen", true, 55, 0, ReqScreenshot, false},
-        {"keypad *", false, 55, 0, 0, false},
+        {"keypad *", false, 55, 0, 0, false},     {"F12", false, 88, 0, ReqScreenshot, false},
     };
     for (const Case& c : cases) {
         for (bool menu : {false, true}) {
@@ -248,33 +249,49 @@ TEST_F(KeyboardTest, SpeedKeys) {
     }
 }
 
-TEST_F(KeyboardTest, JoystickFollowsTheKeypadKeys) {
+TEST_F(KeyboardTest, JoystickFollowsTheKeypadKeysAndTheControllers) {
     struct Case {
         const char* name;
         int code;
+        uint8_t controller;
         uint8_t portABit;
         uint8_t telestratBit;
     };
     const Case cases[] = {
-        {"left", 75, 0x01, 0x02}, {"right", 77, 0x02, 0x01}, {"down", 80, 0x08, 0x08},
-        {"up", 72, 0x10, 0x10},   {"fire", 82, 0x20, 0x04},
+        {"left", 75, ControllerLeft, 0x01, 0x02}, {"right", 77, ControllerRight, 0x02, 0x01},
+        {"down", 80, ControllerDown, 0x08, 0x08}, {"up", 72, ControllerUp, 0x10, 0x10},
+        {"fire", 82, ControllerFire, 0x20, 0x04},
     };
     EXPECT_EQ(JoystickPortA(0x40), 0x7F);
     EXPECT_EQ(JoystickPortA(0xC0), 0xFF);
     EXPECT_EQ(JoystickTelestrat(), 0x1F);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        KeyEvent(c.code, 1);
-        EXPECT_EQ(JoystickPortA(0x40), 0x7F & ~c.portABit);
-        EXPECT_EQ(JoystickPortA(0x80), 0xBF & ~c.portABit);
-        EXPECT_EQ(JoystickTelestrat(), 0x1F & ~c.telestratBit);
-        KeyEvent(c.code, 0);
-        EXPECT_EQ(JoystickPortA(0x40), 0x7F);
-        EXPECT_EQ(JoystickTelestrat(), 0x1F);
+    for (bool byController : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message()
+                         << c.name << (byController ? " on a controller" : " on the keypad"));
+            if (byController)
+                ControllerHeld = c.controller;
+            else
+                KeyEvent(c.code, 1);
+            EXPECT_EQ(JoystickPortA(0x40), 0x7F & ~c.portABit);
+            EXPECT_EQ(JoystickPortA(0x80), 0xBF & ~c.portABit);
+            EXPECT_EQ(JoystickTelestrat(), 0x1F & ~c.telestratBit);
+            EXPECT_TRUE(MatrixIsClear() == byController) << "a controller presses no key";
+            ControllerHeld = 0;
+            KeyEvent(c.code, 0);
+            EXPECT_EQ(JoystickPortA(0x40), 0x7F);
+            EXPECT_EQ(JoystickTelestrat(), 0x1F);
+        }
     }
     for (const Case& c : cases) KeyEvent(c.code, 1);
     EXPECT_EQ(JoystickPortA(0xC0), 0xC4); // bit 2 stays high
     EXPECT_EQ(JoystickTelestrat(), 0x00);
+    // A direction held on both the keypad and a controller stays held until both let go.
+    SetUp();
+    KeyEvent(75, 1);
+    ControllerHeld = ControllerLeft | ControllerFire;
+    KeyEvent(75, 0);
+    EXPECT_EQ(JoystickPortA(0x40), 0x7F & ~0x01 & ~0x20);
     // With port A bits 6 and 7 both low the pins pass unchanged.
     for (uint8_t pins : {0x00, 0x3F, 0x15}) EXPECT_EQ(JoystickPortA(pins), pins);
     // The cursor keys share the key states of the keypad: cursor Up is also joystick up.

@@ -377,13 +377,15 @@ TEST_F(MonitorOnBareMachine, RegistersMemoryAndSearch) {
 TEST_F(MonitorOnBareMachine, SnapshotSavedAndLoadedLeavesTheMachineAsItWas) {
     TempDir dir;
     Run({"u 0211"});
+    // The check of a loaded snapshot wants the frame event a real machine always has.
+    SchedulerState.FrameCountdown = 20000;
     const CpuRegistersRecord saved = Cpu;
     uint8_t stack[0x100];
     std::memcpy(stack, MemoryImage + 0x100, sizeof stack);
     std::string out;
     MonitorCommand("save " + (dir / "snap"), out);
     EXPECT_NE(out.find("Saved"), std::string::npos) << out;
-    EXPECT_EQ(ReadFile(dir / "snap").size(), SnapshotFileSize);
+    EXPECT_GT(ReadFile(dir / "snap").size(), SnapshotFileSize) << "the Dump format with its trailer";
     // Saving changes nothing, not even the stack bytes below S that the file's push uses.
     EXPECT_EQ(std::memcmp(stack, MemoryImage + 0x100, sizeof stack), 0);
     EXPECT_EQ(Cpu.S, saved.S);
@@ -408,6 +410,16 @@ TEST_F(MonitorOnBareMachine, SnapshotSavedAndLoadedLeavesTheMachineAsItWas) {
     MonitorCommand("load " + (dir / "quitting"), out);
     EXPECT_EQ(PendingRequests & (ReqQuit | ReqSnapshotQuit), 0);
 
+    // One saved on another model needs its own ROM: refused, and the machine stays as it is.
+    Settings.RomType = RomKind::Oric1;
+    MonitorCommand("save " + (dir / "oric1"), out);
+    Settings.RomType = RomKind::Atmos;
+    MonitorCommand("r a=77", out);
+    out.clear();
+    MonitorCommand("load " + (dir / "oric1"), out);
+    EXPECT_NE(out.find("was saved on another machine"), std::string::npos) << out;
+    EXPECT_EQ(Cpu.A, 0x77);
+
     // A bad label file is refused whole, with its line, and the labels loaded before stay.
     WriteFile(dir / "good", "al C:0200 .start\n");
     WriteFile(dir / "bad", "al C:0300 .via\nal C:zz .x\n");
@@ -423,7 +435,7 @@ TEST_F(MonitorOnBareMachine, SnapshotSavedAndLoadedLeavesTheMachineAsItWas) {
     out.clear();
     WriteFile(dir / "short", "abc");
     MonitorCommand("load " + (dir / "short"), out);
-    EXPECT_NE(out.find("is not a snapshot (3 bytes"), std::string::npos) << out;
+    EXPECT_NE(out.find("short is incomplete"), std::string::npos) << out;
     EXPECT_EQ(Cpu.PC, saved.PC); // as the last good load left it
 }
 

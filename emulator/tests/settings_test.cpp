@@ -312,6 +312,7 @@ const char* const UsageText =
     "(--warp : no pacing, run as fast as the host allows)\n"
     "(--events file : timed key presses and requests from a file)\n"
     "(--wav file : record the sound into a wav file)\n"
+    "(--autotype text : typed once the ROM first waits for a key)\n"
     "(--tape file : the tape mounted at start, and what CLOAD\"\" reads)\n"
     "(--monitor : open the monitor before the first instruction)\n"
     "(--monitor-commands file : monitor commands to run at start and at each stop)\n"
@@ -450,6 +451,15 @@ TEST_F(CommandLineTest, DiskImagesGoToDrivesInOrder) {
 TEST_F(CommandLineTest, FatalArguments) {
     const std::string disk = dir / "a.dsk";
     const std::string text = dir / "text.txt";
+    const std::string rom = dir / "basic.rom";
+    std::string romBytes(0x4000, '\0');
+    romBytes[0x3FFC] = '\x8F';
+    romBytes[0x3FFD] = '\xF8';
+    WriteFile(rom, romBytes);
+    const std::string tape = dir / "game.tap";
+    WriteFile(tape, std::string("\x16\x16\x16\x24\x00", 5));
+    const std::string dump = dir / "game.sav";
+    WriteFile(dump, std::string(SnapshotFileSize, '\0'));
     const struct {
         const char* name;
         std::vector<std::string> args;
@@ -471,13 +481,26 @@ TEST_F(CommandLineTest, FatalArguments) {
         {"a name with terminal escapes",
          {"\x1b]0;x\x07"},
          std::string("Disk image \\x1b]0;x\\x07 not found\n") + UsageText},
-        {"not a disk image", {text}, text + " is not a disk image\n" + UsageText},
+        {"neither tape, disk image nor snapshot",
+         {text},
+         text + ": not a tape, an MFM_DISK image or a snapshot\n" + UsageText},
+        {"a ROM image the settings do not name",
+         {rom},
+         rom +
+             ": a ROM image; quorvane.ini names the firmware (AtmosRom=, Oric1Rom=, MicrodiscEprom=, "
+             "JasminEprom=, Bank1= to Bank7=)\n" +
+             UsageText},
+        {"two tapes", {tape, tape}, tape + ": one tape at a time (" + tape + " is given)\n" + UsageText},
+        {"two snapshots",
+         {dump, dump},
+         dump + ": one snapshot at a time (" + dump + " is given)\n" + UsageText},
         {"a fifth disk image",
          {disk, disk, disk, disk, disk},
          "No drive left for " + disk + "\n" + UsageText},
         {"unknown long option", {"--fast"}, std::string("Unknown option --fast\n") + UsageText},
         {"--events without a file", {"--events"}, UsageText},
         {"--wav without a file", {"--wav"}, UsageText},
+        {"--autotype without a text", {"--autotype"}, UsageText},
         {"--tape without a file", {"--tape"}, UsageText},
     };
     ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);

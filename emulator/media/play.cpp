@@ -1,0 +1,371 @@
+#include "media/play.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/cpu.h"
+#include "core/machine.h"
+#include "core/prompt_wait.h"
+#include "core/startup.h"
+#include "host/display.h"
+#include "host/event_script.h"
+#include "media/disk_image.h"
+#include "media/media_recognition.h"
+#include "media/rom_images.h"
+#include "media/settings.h"
+#include "media/snapshot.h"
+#include "media/snapshot_trailer.h"
+#include "media/tape.h"
+#include "media/tape_traps.h"
+#include "media/visible_text.h"
+
+namespace {
+
+// What the ROM's prompt gets typed for a tape: its first program, whose own auto-run then
+// starts it (and loads the parts that follow).
+constexpr char TapeLoadCommand[] = "CLOAD\"\"\\n";
+
+struct PlayStateRecord {
+    std::string Tape; // the tape of the command line or of the last drop
+    bool TapeIsLevels;
+    std::string TextToType; // at the next key wait
+    bool JasminBootPending; // the Jasmin's boot key, pressed at the next key wait
+};
+PlayStateRecord Play;
+
+// A problem found while the machine runs: the listing file gets it, as every message of the
+// running emulator, and so does the console, where the user sees it.
+void Report(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+// A name from outside as a message may show it: control characters escaped.
+std::string Shown(const char* name) {
+    return Visible(name).Text;
+}
+
+const char* BaseName(const char* path) {
+    const char* slash = std::strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
+
+// Mounts the tape as the menu would. A level recording is played in signal mode; a byte stream
+// in fast mode, where the load the ROM is about to be asked for reads it from its start, even
+// when the folder holds a "________" that CLOAD"" would otherwise open, and a later CLOAD""
+// comes back to it as to the --tape file.
+bool MountTape(const std::string& path, bool levels, std::string& error) {
+    SetTapeSignalMode(levels);
+    CloseTapeTrapFiles();
+    if (levels ? !OpenTape(path.c_str()) : !UseTapeOption(path.c_str())) {
+        error = Shown(path.c_str()) + ": a tape that cannot be opened";
+        return false;
+    }
+    if (!levels) TapeTraps.ReadFile = std::fopen(path.c_str(), "rb");
+    return true;
+}
+
+// Whether the fast-mode load file holds another part after where the ROM stopped reading.
+bool TapeHasMoreParts() {
+    FILE* file = TapeTraps.ReadFile;
+    if (!file || TapeSignalMode) return false;
+    const long at = std::ftell(file);
+    if (at < 0) return false;
+    int run = 0;
+    bool found = false;
+    for (int c; !found && (c = std::getc(file)) != EOF;) {
+        found = run >= 3 && c == 0x24;
+        run = c == 0x16 ? run + 1 : 0;
+    }
+    std::fseek(file, at, SEEK_SET);
+    return found;
+}
+
+// Types text from the next frame on; returns the frames until its last key is up.
+uint32_t TypeText(const std::string& text) {
+    std::string error;
+    // The text was checked when it was given.
+    const uint32_t end = TypeTextFrom(FrameEventCount + 1, text, error);
+    return end > FrameEventCount ? end - FrameEventCount : 0;
+}
+
+// Back at BASIC's prompt after a part of the tape has loaded and run (or loaded without running
+// itself): while the tape holds parts not read yet, the next one is loaded as a user would.
+void ContinueTape() {
+    if (!TapeHasMoreParts()) return;
+    ArmPromptWait(ContinueTape, PromptKind::MainPrompt, TypeText(TapeLoadCommand));
+}
+
+void AtKeyWait() {
+    if (Play.JasminBootPending) {
+        // The Jasmin boots from BASIC's prompt as its user would start it; a text to type waits
+        // for the prompt of the disk's own system.
+        Play.JasminBootPending = false;
+        RaiseRequest(ReqDiskBoot);
+        if (!Play.TextToType.empty()) ArmPromptWait(AtKeyWait);
+        return;
+    }
+    const uint32_t typing = TypeText(Play.TextToType);
+    if (Play.TextToType == TapeLoadCommand) ArmPromptWait(ContinueTape, PromptKind::MainPrompt, typing);
+    Play.TextToType.clear();
+}
+
+// As the cold reset key does it: requests and interrupt lines of the machine left behind go.
+void RestartMachine() {
+    __atomic_store_n(&PendingRequests, 0, __ATOMIC_RELAXED);
+    ColdReset();
+}
+
+void ArmForKeyWait() {
+    if (Play.JasminBootPending || !Play.TextToType.empty())
+        ArmPromptWait(AtKeyWait);
+    else
+        DisarmPromptWait();
+}
+
+// The EPROM a disk's controller needs, as the settings name it; empty when they do not.
+const char* EpromFor(DiskSystem system) {
+    return system == DiskSystem::Jasmin ? Settings.JasminEprom : Settings.MicrodiscEprom;
+}
+
+std::string EpromMissingMessage(const char* disk, DiskSystem system) {
+    return system == DiskSystem::Jasmin
+               ? Shown(disk) +
+                     ": an FT-DOS disk for the Jasmin; name its EPROM with JasminEprom= in quorvane.ini"
+               : Shown(disk) +
+                     ": a disk for the Microdisc; name its EPROM with MicrodiscEprom= in quorvane.ini";
+}
+
+bool EpromReadable(const char* name) {
+    if (!name[0]) return false;
+    FILE* file = std::fopen(name, "rb");
+    if (!file) return false;
+    std::fclose(file);
+    return true;
+}
+
+void DropDisk(const char* path) {
+    const DiskSystem system = RecogniseDiskFile(path);
+    const bool jasmin = system == DiskSystem::Jasmin;
+    // A controller the settings named stays; otherwise the machine gets the disk's own.
+    const bool switchController =
+        !Settings.Telestrat &&
+        (!Settings.DiskControllerPresent || (!Settings.ControllerNamed && Settings.Jasmin != jasmin));
+    if (switchController && !EpromReadable(EpromFor(system))) {
+        Report(EpromMissingMessage(path, system));
+        return;
+    }
+    // Closing writes back what drive A owes its image before the new disk replaces it.
+    CloseDiskImage(0);
+    if (!OpenDiskImage(path, 0)) {
+        Report(Shown(path) + ": cannot be opened as a disk image");
+        return;
+    }
+    // The dropped disk is in drive A, so drive A is there for the controller.
+    Settings.Drive[0] = true;
+    if (switchController) {
+        Settings.DiskControllerPresent = true;
+        Settings.Jasmin = jasmin;
+        InstallIoHandlers();
+        LoadDiskEprom();
+    }
+    RestartMachine();
+    Play.TextToType.clear();
+    Play.JasminBootPending = Settings.Jasmin;
+    ArmForKeyWait();
+}
+
+void DropTape(const char* path, bool levels) {
+    std::string error;
+    Play.Tape = path;
+    if (!MountTape(Play.Tape, levels, error)) {
+        // Opening let go of the tape mounted before: nothing is mounted now.
+        TapeLoadFallback = nullptr;
+        Play.Tape.clear();
+        Report(error);
+        return;
+    }
+    Play.TapeIsLevels = levels;
+    RestartMachine();
+    Play.JasminBootPending = false;
+    Play.TextToType = TapeLoadCommand;
+    ArmForKeyWait();
+}
+
+// The snapshot file of the run (the DumpFile setting): a snapshot opened is the one F9 saves.
+bool NameSnapshotFile(const char* path) {
+    const size_t length = std::strlen(path);
+    if (length >= sizeof Settings.DumpFile) return false;
+    std::memcpy(Settings.DumpFile, path, length + 1);
+    return true;
+}
+
+// Resumes the dropped snapshot when it was saved on the machine running now; one of another
+// machine is refused, since that machine's ROMs and devices are chosen before start-up.
+void DropSnapshot(const char* path) {
+    const SettingsRecord before = Settings;
+    std::string problem;
+    if (!NameSnapshotFile(path)) {
+        problem = "has a name too long for DumpFile=";
+    } else if (ReadSnapshotFile(problem)) {
+        const std::string other = ApplySnapshotMachine();
+        if (other.empty()) {
+            LoadSnapshot();
+            RestartFromSnapshot();
+            Play.TextToType.clear();
+            Play.JasminBootPending = false;
+            DisarmPromptWait();
+            return;
+        }
+        // "it was saved on an Oric-1 and resumes as one": the machine is what the user needs.
+        const size_t on = other.find("saved on ");
+        const size_t end = other.find(" and resumes");
+        const std::string machine = on != std::string::npos && end != std::string::npos && end > on
+                                        ? other.substr(on + 9, end - on - 9)
+                                        : other;
+        ClearSnapshotTrailer();
+        Settings = before;
+        Report(Shown(path) + ": a snapshot of " + machine + "; start it with: quorvane " + Shown(path));
+        return;
+    }
+    ClearSnapshotTrailer();
+    Settings = before;
+    Report(Shown(path) + ": a snapshot that " + problem);
+}
+
+void ServiceDroppedFile() {
+    std::string path;
+    if (!TakeDroppedFile(path)) return;
+    MediaKind kind{};
+    std::string error;
+    if (!RecogniseMediaFile(path.c_str(), kind, error)) {
+        Report(error);
+        return;
+    }
+    switch (kind) {
+    case MediaKind::Disk: DropDisk(path.c_str()); break;
+    case MediaKind::Tape: DropTape(path.c_str(), false); break;
+    case MediaKind::LevelTape: DropTape(path.c_str(), true); break;
+    case MediaKind::Snapshot: DropSnapshot(path.c_str()); break;
+    case MediaKind::Firmware:
+    case MediaKind::Unknown: Report(NotPlayableMessage(path.c_str(), kind)); break;
+    }
+    UpdateWindowTitle();
+}
+
+// The line, then the usage text, as for any other argument quorvane cannot take.
+[[noreturn]] void ArgumentRefused(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    PrintUsage();
+}
+
+[[noreturn]] void ConfigurationRefused(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::exit(1);
+}
+
+// A ROM image the settings load anyway is no mistake on the command line.
+bool NamedBySettings(const char* name) {
+    const char* named[] = {Settings.Oric1Rom, Settings.AtmosRom, Settings.MicrodiscEprom,
+                           Settings.JasminEprom};
+    for (const char* n : named)
+        if (n[0] && std::strcmp(n, name) == 0) return true;
+    for (int bank = 1; bank < 8; ++bank)
+        if (Settings.Bank[bank][0] && std::strcmp(Settings.Bank[bank], name) == 0) return true;
+    return false;
+}
+
+} // namespace
+
+bool TakePlayArgument(const char* name) {
+    MediaKind kind{};
+    std::string error;
+    // A name that is not a readable file is the drive slots' business, as it always was: they
+    // say what is missing.
+    if (!RecogniseMediaFile(name, kind, error)) return false;
+    switch (kind) {
+    case MediaKind::Disk: return false;
+    case MediaKind::Tape:
+    case MediaKind::LevelTape:
+        if (!Play.Tape.empty())
+            ArgumentRefused(Shown(name) + ": one tape at a time (" + Shown(Play.Tape.c_str()) + " is given)");
+        Play.Tape = name;
+        Play.TapeIsLevels = kind == MediaKind::LevelTape;
+        return true;
+    case MediaKind::Snapshot:
+        if (HostOptions.SnapshotFile)
+            ArgumentRefused(Shown(name) + ": one snapshot at a time (" + Shown(HostOptions.SnapshotFile) +
+                            " is given)");
+        if (!NameSnapshotFile(name))
+            ArgumentRefused(Shown(name) + ": a snapshot name too long for DumpFile=");
+        HostOptions.SnapshotFile = name;
+        Settings.RestoreFromDump = true;
+        return true;
+    case MediaKind::Firmware:
+        if (NamedBySettings(name)) return true;
+        break;
+    case MediaKind::Unknown: break;
+    }
+    ArgumentRefused(NotPlayableMessage(name, kind));
+}
+
+void ChooseControllerFromDisk() {
+    if (Settings.DriveCount == 0 || Settings.ControllerNamed) return;
+    const char* disk = DriveSlots[0].Name;
+    const DiskSystem system = RecogniseDiskFile(disk);
+    // The EPROM of the chosen controller is named, or one clear line comes before anything starts.
+    if (!EpromFor(system)[0]) ConfigurationRefused(EpromMissingMessage(disk, system));
+    if (system == DiskSystem::Jasmin) {
+        Settings.Jasmin = true;
+        Play.JasminBootPending = true;
+    }
+    // The drives given a disk are there for the controller, without a DriveA= line of their own.
+    for (int drive = 0; drive < Settings.DriveCount; ++drive) Settings.Drive[drive] = true;
+}
+
+bool PreparePlay(char* error, int errorSize) {
+    std::string reason;
+    if (HostOptions.AutoType && !CheckTypedText(HostOptions.AutoType, reason)) {
+        std::snprintf(error, static_cast<size_t>(errorSize), "--autotype: %s", reason.c_str());
+        return false;
+    }
+    if (!Play.Tape.empty() && HostOptions.TapeFile) {
+        std::snprintf(error, static_cast<size_t>(errorSize), "%s: one tape at a time (--tape %s is given)",
+                      Visible(Play.Tape.c_str()).Text, Visible(HostOptions.TapeFile).Text);
+        return false;
+    }
+    if (!Play.Tape.empty() && !MountTape(Play.Tape, Play.TapeIsLevels, reason)) {
+        std::snprintf(error, static_cast<size_t>(errorSize), "%s", reason.c_str());
+        return false;
+    }
+    // The user's own text replaces what a tape would have typed.
+    if (HostOptions.AutoType)
+        Play.TextToType = HostOptions.AutoType;
+    else if (!Play.Tape.empty() && !Settings.RestoreFromDump)
+        Play.TextToType = TapeLoadCommand;
+    return true;
+}
+
+void StartPlay() {
+    ArmForKeyWait();
+    UpdateWindowTitle();
+}
+
+void PlayBetweenRuns() {
+    PromptWaitCheck();
+    ServiceDroppedFile();
+}
+
+void UpdateWindowTitle() {
+    std::string title = "quorvane";
+    if (MountedTape.File) title += std::string(" - tape ") + BaseName(MountedTape.Name);
+    for (int drive = 0; drive < DriveSlotCount; ++drive) {
+        if (!DriveSlots[drive].Name[0]) continue;
+        title +=
+            std::string(" - ") + static_cast<char>('A' + drive) + ": " + BaseName(DriveSlots[drive].Name);
+    }
+    DisplaySetTitle(title.c_str());
+}
