@@ -56,6 +56,7 @@ struct Title {
     Stop stop = Stop::Runs;
     uint16_t pcLow = 0x0000; // the processor is in [pcLow, pcHigh)
     uint32_t pcHigh = 0x10000;
+    bool oneCommand = false;            // given alone, "quorvane FILE", to load and start itself
     bool paced = false;                 // run at the machine's own speed rather than --warp
     const char* knownFailure = nullptr; // why the row is skipped
 };
@@ -301,6 +302,78 @@ const Title Titles[] = {
      .knownFailure = "--warp draws one picture line a frame, so it never draws line 192 while the HIRES "
                      "attribute the demo leaves at 0xBF40 for frames 36 to 44 is there: the machine stays "
                      "in TEXT mode and the demo's HIRES pictures are drawn as text"},
+
+    // ---- one command: the file alone loads and starts. A tape gets CLOAD"" typed at BASIC's
+    // first prompt, and again at a prompt while parts are unread; a disk picks its controller
+    // from its boot sector (FT-DOS's drives the Jasmin, which gets its F6) and the drive it is
+    // in is fitted without a DriveA= line.
+    {.name = "EncounterOneCommand",
+     .file = "tapes/encounter_adventure_basic.tap",
+     .machine = Machine::Atmos,
+     .controller = Controller::None,
+     .input = "500 tap SPACE\n",
+     .firstCheck = 550,
+     .lastCheck = 600,
+     .text = {"Your task is to find and rescue a", "Press any key to continue"},
+     .codeBlock = 0,
+     .oneCommand = true},
+    {.name = "SwivOneCommand",
+     .file = "tapes/swiv.tap",
+     .machine = Machine::Atmos,
+     .controller = Controller::None,
+     .input = "",
+     .firstCheck = 450,
+     .lastCheck = 500,
+     .hires = true,
+     .moves = true,
+     .codeBlock = 0,
+     .codeBytes = 1254,
+     .pcLow = 0x0200,
+     .pcHigh = 0xBFE0,
+     .oneCommand = true},
+    // The disk commands of its first part fail at the prompt; the other two parts follow.
+    {.name = "HnefataflOneCommand",
+     .file = "tapes/hnefatafl.tap",
+     .machine = Machine::Atmos,
+     .controller = Controller::None,
+     .input = "1000 tap SPACE\n1800 tap 2\n",
+     .firstCheck = 1900,
+     .lastCheck = 1950,
+     .text = {"ATTACKER'S TURN"},
+     .hires = true,
+     .codeBlock = 2,
+     .codeBytes = 16,
+     .oneCommand = true},
+    {.name = "Sedoric40OneCommand",
+     .file = "disks/sedoric40_system.dsk",
+     .machine = Machine::Atmos,
+     .controller = Controller::Microdisc,
+     .input = "150 type DIR\\n\n",
+     .firstCheck = 300,
+     .lastCheck = 350,
+     .text = {"SEDORIC V4.0", "2592 free sectors (D/80/17)   0 Files"},
+     .oneCommand = true},
+    {.name = "FtDos32OneCommand",
+     .file = "disks/ftdos32_jasmin_system.dsk",
+     .machine = Machine::Atmos,
+     .controller = Controller::Jasmin,
+     .input = "900 type !CAT 0\\n\n",
+     .firstCheck = 1150,
+     .lastCheck = 1200,
+     .text = {"REPERTOR.BAS", "1063  SECTORS FREE"},
+     .oneCommand = true},
+    {.name = "Game1337OneCommand",
+     .file = "disks/1337_game.dsk",
+     .machine = Machine::Atmos,
+     .controller = Controller::Microdisc,
+     .input = "",
+     .firstCheck = 550,
+     .lastCheck = 600,
+     .hires = true,
+     .moves = true,
+     .diskFile = "INTRO.COM",
+     .codeBytes = 16,
+     .oneCommand = true},
 };
 
 // ---- what the checks read --------------------------------------------------------------------
@@ -458,6 +531,7 @@ std::string PrinterSwitchedOn() {
 
 // The options that give the row's machine with its title in place.
 std::vector<std::string> MachineOptions(const Title& t, const std::string& title) {
+    if (t.oneCommand) return {title};
     switch (t.controller) {
     case Controller::Microdisc: return {"-d", title};
     case Controller::Jasmin: return {"-j", title};
@@ -473,8 +547,8 @@ TEST_P(Compatibility, LoadsAndRuns) {
     const std::string roms = media_test::MediaDir() + "/roms/";
     TempDir dir;
     WriteFile(dir / "quorvane.ini", "AtmosRom=" + roms + "basic11b.rom\nOric1Rom=" + roms +
-                                        "basic10.rom\nMicrodiscEprom=" + roms +
-                                        "microdis.rom\nJasminEprom=" + roms + "jasmin.rom\nDriveA=yes\n" +
+                                        "basic10.rom\nMicrodiscEprom=" + roms + "microdis.rom\nJasminEprom=" +
+                                        roms + "jasmin.rom\n" + (t.oneCommand ? "" : "DriveA=yes\n") +
                                         (t.printed ? "Printer=yes\nPrinterOutput=printer.txt\n" : ""));
     // A disk is written as the program runs: it gets a copy of its own.
     std::string title = media;
