@@ -5,6 +5,7 @@
 // running, its own test fails and says what is missing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -425,7 +426,9 @@ class SedoricDisk {
             wanted.find('.') == std::string::npos ? "" : wanted.substr(wanted.find('.') + 1);
         name.resize(9, ' ');
         extension.resize(3, ' ');
-        for (std::string dir = Sector(20, 4); dir.size() == 256; dir = Sector(Byte(dir, 0), Byte(dir, 1))) {
+        std::string dir = Sector(20, 4);
+        for (int sectors = 0; dir.size() == 256 && sectors < 64;
+             ++sectors, dir = Sector(Byte(dir, 0), Byte(dir, 1))) {
             for (size_t e = 16; e < 256; e += 16) {
                 if (dir.compare(e, 12, name + extension) != 0) continue;
                 std::string descriptor = Sector(Byte(dir, e + 12), Byte(dir, e + 13));
@@ -466,11 +469,13 @@ class SedoricDisk {
         if (image_.size() < 256 || image_.compare(0, 8, "MFM_DISK") != 0 || side >= Le32(8) ||
             track >= Le32(12))
             return "";
-        const std::string raw = image_.substr(256 + 6400 * (side * Le32(12) + track), 6400);
+        const size_t at = 256 + 6400 * (side * Le32(12) + track);
+        if (at + 6400 > image_.size()) return "";
+        const std::string raw = image_.substr(at, 6400);
         const std::string id = std::string("\xA1\xA1\xA1\xFE", 4) + static_cast<char>(track);
-        for (size_t at = raw.find(id); at != std::string::npos; at = raw.find(id, at + 1)) {
-            if (at + 8 > raw.size() || Byte(raw, at + 6) != sector || Byte(raw, at + 7) != 1) continue;
-            const size_t data = raw.find(std::string("\xA1\xA1\xA1\xFB", 4), at + 8);
+        for (size_t mark = raw.find(id); mark != std::string::npos; mark = raw.find(id, mark + 1)) {
+            if (mark + 8 > raw.size() || Byte(raw, mark + 6) != sector || Byte(raw, mark + 7) != 1) continue;
+            const size_t data = raw.find(std::string("\xA1\xA1\xA1\xFB", 4), mark + 8);
             if (data == std::string::npos || data + 4 + 256 > raw.size()) return "";
             return raw.substr(data + 4, 256);
         }
