@@ -48,7 +48,7 @@ const char* InputNamedBy(const char* output, const char** inputName) {
     inputs[n++] = {"MicrodiscEprom", Settings.MicrodiscEprom};
     inputs[n++] = {"JasminEprom", Settings.JasminEprom};
     for (int b = 1; b <= 7; ++b) inputs[n++] = {BankKeys[b], Settings.Bank[b]};
-    inputs[n++] = {"the snapshot", SnapshotFileName};
+    inputs[n++] = {"the snapshot", SnapshotName()};
     for (int d = 0; d < DriveSlotCount; ++d) inputs[n++] = {DriveNames[d], DriveSlots[d].Name};
     inputs[n++] = {"the events file", HostOptions.EventsFile};
     inputs[n++] = {"the tape", HostOptions.TapeFile};

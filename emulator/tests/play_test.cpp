@@ -385,7 +385,11 @@ TEST_F(DiskPlayTest, TheMenuAndTheSnapshotAgreeAfterADrop) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const PlayRun run = Play(dir.path(), {}, "150 drop " + c.dropped + "\n700 tap F1\n730 dump\n");
+        // Dropped from the run's own folder: the menu's 40 columns show the start of the name,
+        // which must not depend on where the media folder lies.
+        const std::string local = std::filesystem::path(c.dropped).filename();
+        std::filesystem::copy_file(c.dropped, dir / local, std::filesystem::copy_options::overwrite_existing);
+        const PlayRun run = Play(dir.path(), {}, "150 drop " + local + "\n700 tap F1\n730 dump\n");
         ASSERT_EQ(run.exitCode, 0) << run.output;
         const std::string screen = Joined(run.rows);
         EXPECT_NE(screen.find(c.shown), std::string::npos) << screen;

@@ -175,6 +175,13 @@ TEST_F(WavFile, TheRecordingIsNeverAnInputNorAFileThatIsNoFile) {
         alarm(0);
         EXPECT_FALSE(WavRecording());
     }
+    // A snapshot renamed by the DumpFile setting is guarded under its own name.
+    std::snprintf(Settings.DumpFile, FileNameSize, "saved.dump");
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(WavOpen("saved.dump"));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Can't create WAV file saved.dump: it is the snapshot saved.dump\n");
+    Settings.DumpFile[0] = '\0';
     for (const char* name : {"atmos.rom", "quorvane.ini", "events"})
         EXPECT_EQ(media_test::ReadFile(dir / name), name);
     EXPECT_EQ(media_test::ReadFile(dir / "disk.dsk").size(), 256u);
