@@ -148,3 +148,11 @@ inline bool MediaRequired() {
         if (media_test::MediaRequired()) FAIL() << "real media missing: " << (relative);                     \
         GTEST_SKIP() << "real media not found (set ORIC_MEDIA): " << (relative);                             \
     }
+
+// The same for a test that needs the whole media folder: var is its path.
+#define REQUIRE_MEDIA_DIR(var)                                                                               \
+    const std::string var = media_test::MediaDir();                                                          \
+    if (var.empty()) {                                                                                       \
+        if (media_test::MediaRequired()) FAIL() << "real media missing";                                     \
+        GTEST_SKIP() << "real media not found (set ORIC_MEDIA)";                                             \
+    }

@@ -71,11 +71,7 @@ int HighlightedRow(const std::string& dump) {
 class MenuRun : public ::testing::Test {
   protected:
     void SetUp() override {
-        const std::string media = media_test::MediaDir();
-        if (media.empty()) {
-            if (media_test::MediaRequired()) FAIL() << "real media missing";
-            GTEST_SKIP() << "real media not found (set ORIC_MEDIA)";
-        }
+        REQUIRE_MEDIA_DIR(media);
         roms = media + "/roms/";
         disks = media + "/disks/";
         WriteFile(dir / "quorvane.ini",

@@ -38,11 +38,7 @@ PlayRun Play(const std::string& dir, std::vector<std::string> args, const std::s
 class PlayTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        const std::string media = media_test::MediaDir();
-        if (media.empty()) {
-            if (media_test::MediaRequired()) FAIL() << "real media missing";
-            GTEST_SKIP() << "real media not found (set ORIC_MEDIA)";
-        }
+        REQUIRE_MEDIA_DIR(media);
         atmos = media + "/roms/basic11b.rom";
         WriteFile(dir / "quorvane.ini", "AtmosRom=" + atmos + "\nOric1Rom=" + media + "/roms/basic10.rom\n");
     }

@@ -42,11 +42,7 @@ bool Contains(const std::vector<std::string>& rows, const std::string& text) {
 class TapeRun : public testing::Test {
   protected:
     void SetUp() override {
-        const std::string media = media_test::MediaDir();
-        if (media.empty()) {
-            if (media_test::MediaRequired()) FAIL() << "real media missing";
-            GTEST_SKIP() << "real media not found (set ORIC_MEDIA)";
-        }
+        REQUIRE_MEDIA_DIR(media);
         tapes = media + "/tapes/";
         WriteFile(dir / "quorvane.ini",
                   "AtmosRom=" + media + "/roms/basic11b.rom\nOric1Rom=" + media + "/roms/basic10.rom\n");
