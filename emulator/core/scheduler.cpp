@@ -1,5 +1,6 @@
 #include "core/scheduler.h"
 
+#include "core/little_endian.h"
 #include "core/machine_wiring.h"
 #include "core/prompt_wait.h"
 #include "devices/acia.h"
@@ -62,13 +63,6 @@ void FrameEvent() {
     RenderFrame();
     HostTick = 0;
     if (SoundOn) SoundWriteFrame();
-}
-
-static void PutLe32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-static uint32_t GetLe32(const uint8_t* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
 void SchedulerSaveState(uint8_t* out16) {

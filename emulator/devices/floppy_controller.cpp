@@ -12,6 +12,7 @@
 
 #include <array>
 
+#include "core/little_endian.h"
 #include "core/machine.h"
 #include "core/scheduler.h"
 #include "media/disk_image.h"
@@ -511,13 +512,6 @@ void ControlWrite(uint8_t value) {
     }
     SetIntrq(Fdc.Intrq);
     ApplyMicrodiscMapping(value);
-}
-
-void PutLe32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint32_t GetLe32(const uint8_t* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 // outside the timers are the printer acknowledge (CA1) and the tape input (CB1).
 #include "devices/via.h"
 
+#include "core/little_endian.h"
 #include "core/machine.h"
 #include "core/scheduler.h"
 #include "devices/ay_sound.h"
@@ -243,15 +244,6 @@ void ViaReset() {
     // IFR is now clear, so the line drops with it.
     UpdateIrq();
 }
-
-namespace {
-void PutLe32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint32_t GetLe32(const uint8_t* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-} // namespace
 
 void ViaSaveState(uint8_t* out16) {
     PutLe32(out16, ViaState.T1Countdown);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "core/little_endian.h"
 #include "media/outside_file.h"
 #include "media/visible_text.h"
 
@@ -34,14 +35,6 @@ int KeptTrackCount;
 
 bool ValidDrive(int drive) {
     return drive >= 0 && drive < DriveSlotCount;
-}
-
-uint32_t GetLe32(const uint8_t* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-void PutLe32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
 // Whether an image of these counts can be addressed whole.

@@ -7,16 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/little_endian.h"
 #include "devices/video.h"
-
-static void PutLe16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-static void PutLe32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 // The file always carries the eight Oric colours, also when the window shows greys.
 static constexpr uint8_t BitmapColours[8][3] = {{0, 0, 0},   {255, 0, 0},   {0, 255, 0},   {255, 255, 0},

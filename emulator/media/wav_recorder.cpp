@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/little_endian.h"
 #include "devices/ay_sound.h"
 #include "media/file_guards.h"
 #include "media/outside_file.h"
@@ -20,15 +21,6 @@ static constexpr uint32_t FramesPerHeaderUpdate = 50;
 
 // The RIFF size field counts everything after itself and must fit 32 bits.
 static constexpr uint32_t MaxDataBytes = 0xFFFFFFFFu - (WavHeaderSize - 8);
-
-static void PutLe16(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-static void PutLe32(uint8_t* p, uint32_t v) {
-    PutLe16(p, v);
-    PutLe16(p + 2, v >> 16);
-}
 
 static void BuildHeader(uint8_t* h, uint32_t dataBytes) {
     std::memcpy(h, "RIFF", 4);
