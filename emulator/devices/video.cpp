@@ -61,6 +61,53 @@ void VideoInit() {
                                    : VideoFieldRecord{ScreenWidth, ScreenHeight, 0, 0};
 }
 
+// A mode attribute (0x18 to 0x1F, bit 2 for HIRES) met on `line`; returns whether the rest of
+// the line is bitmap.
+static bool ApplyModeAttribute(int number, int line, bool bitmap) {
+    if (number & 4) {
+        if (bitmap) return true;
+        HiresMode = true;
+        SelectHiresCharsets();
+        // Below the bitmap the line stays text, with the hires character sets.
+        return line < HiresLines;
+    }
+    HiresMode = false;
+    SelectTextCharsets();
+    return false;
+}
+
+// Whether any of a line's 40 bytes is a mode attribute (bits 6 to 3 reading 0011), eight bytes
+// at a time: a warp frame asks it of every line.
+static bool MaySwitchMode(const uint8_t* bytes) {
+    uint64_t found = 0;
+    for (int i = 0; i < BytesPerRow; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes + i, sizeof word);
+        const uint64_t v = (word & 0x7878787878787878u) ^ 0x1818181818181818u;
+        found |= (v - 0x0101010101010101u) & ~v & 0x8080808080808080u;
+    }
+    return found != 0;
+}
+
+// What drawing `line` does to the mode, without drawing it. The eight lines of a text row read
+// the same bytes: once a row is known to hold no mode attribute, `plainTextRow` skips its
+// other lines.
+static void FollowLineMode(int line, int& plainTextRow) {
+    const int row = line >> 3;
+    bool bitmap = HiresMode && line < HiresLines;
+    if (!bitmap && row == plainTextRow) return;
+    const uint8_t* textRow = MemoryImage + TextScreen + BytesPerRow * row;
+    const uint8_t* bitmapRow = MemoryImage + HiresScreen + BytesPerRow * line;
+    if (!MaySwitchMode(bitmap ? bitmapRow : textRow)) {
+        if (!bitmap) plainTextRow = row;
+        return;
+    }
+    for (int column = 0; column < BytesPerRow; ++column) {
+        const uint8_t b = bitmap ? bitmapRow[column] : textRow[column];
+        if ((b & 0x78) == 0x18) bitmap = ApplyModeAttribute(b & 0x1F, line, bitmap);
+    }
+}
+
 void DrawScreenLine(int line) {
     uint8_t* out = FrameBuffer + line * ScreenWidth;
     const uint8_t* textRow = MemoryImage + TextScreen + BytesPerRow * (line >> 3);
@@ -85,24 +132,15 @@ void DrawScreenLine(int line) {
                 }
                 break;
             case 2: paper = number & 7; break;
-            default:
-                if (number & 4) {
-                    if (!bitmap) {
-                        HiresMode = true;
-                        SelectHiresCharsets();
-                        // Below the bitmap the line stays text, with the hires character sets.
-                        bitmap = line < HiresLines;
-                    }
-                } else {
-                    HiresMode = false;
-                    SelectTextCharsets();
-                    if (bitmap) {
-                        bitmap = false;
-                        alternate = false;
-                        doubleHeight = false;
-                    }
+            default: {
+                const bool wasBitmap = bitmap;
+                bitmap = ApplyModeAttribute(number, line, bitmap);
+                if (wasBitmap && !bitmap) {
+                    alternate = false;
+                    doubleHeight = false;
                 }
                 break;
+            }
             }
         } else if (bitmap) {
             pattern = b & 0x3F;
@@ -183,6 +221,15 @@ void RenderFrame() {
         passStart = now;
     }
     RenderLine = static_cast<uint8_t>(line);
+    // A warp frame draws one line where a paced frame draws whole passes. The mode attributes
+    // of the lines it does not draw act all the same, as in a pass ending where this frame's
+    // next line starts: a HIRES switch that stays in screen memory for only a few frames is seen.
+    if (WarpMode) {
+        int plainTextRow = -1;
+        for (int l = line; l < ScreenHeight; ++l) FollowLineMode(l, plainTextRow);
+        WrapPicture();
+        for (int l = 0; l < line; ++l) FollowLineMode(l, plainTextRow);
+    }
 }
 
 // As a fast host would: the rest of the pass is drawn, the picture wraps, and a whole pass

@@ -57,9 +57,8 @@ struct Title {
     Stop stop = Stop::Runs;
     uint16_t pcLow = 0x0000; // the processor is in [pcLow, pcHigh)
     uint32_t pcHigh = 0x10000;
-    bool oneCommand = false;            // given alone, "quorvane FILE", to load and start itself
-    bool paced = false;                 // run at the machine's own speed rather than --warp
-    const char* knownFailure = nullptr; // why the row is skipped
+    bool oneCommand = false; // given alone, "quorvane FILE", to load and start itself
+    bool paced = false;      // run at the machine's own speed rather than --warp
 };
 
 // Atmos BASIC 1.1 is ready for typing at frame 130, BASIC 1.0 at 150.
@@ -280,7 +279,8 @@ const Title Titles[] = {
      .printed = "POric MCP 40 demo...\r\n"},
     // A demo whose pictures are HIRES: its loader writes the HIRES attribute 0x1E at 0xBF40
     // at frame 36 and overwrites it by frame 45. Paced, every frame draws the whole picture,
-    // the attribute is seen and the machine stays in HIRES from then on.
+    // the attribute is seen and the machine stays in HIRES from then on; in warp, where a
+    // frame draws one line, the other lines' mode attributes must be followed all the same.
     {.name = "Asm2k2",
      .file = "disks/asm2k2.dsk",
      .machine = Machine::Atmos,
@@ -299,10 +299,7 @@ const Title Titles[] = {
      .firstCheck = 100,
      .lastCheck = 150,
      .hires = true,
-     .moves = true,
-     .knownFailure = "--warp draws one picture line a frame, so it never draws line 192 while the HIRES "
-                     "attribute the demo leaves at 0xBF40 for frames 36 to 44 is there: the machine stays "
-                     "in TEXT mode and the demo's HIRES pictures are drawn as text"},
+     .moves = true},
 
     // ---- one command: the file alone loads and starts. A tape gets CLOAD"" typed at BASIC's
     // first prompt, and again at a prompt while parts are unread; a disk picks its controller
@@ -547,7 +544,6 @@ std::vector<std::string> MachineOptions(const Title& t, const std::string& title
 
 TEST_P(Compatibility, LoadsAndRuns) {
     const Title& t = GetParam();
-    if (t.knownFailure) GTEST_SKIP() << "known failure: " << t.knownFailure;
     REQUIRE_MEDIA_FILE(media, t.file);
     const std::string roms = media_test::MediaDir() + "/roms/";
     TempDir dir;

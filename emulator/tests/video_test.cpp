@@ -172,19 +172,17 @@ TEST_F(VideoTest, HiresAttributeAtTheEndOfTheScreenActsAtTheWrap) {
     for (int row = 25; row < 28; ++row) FillTextRow(row, 0x42);
     MemoryImage[0xBFDF] = 0x1C;
 
-    RenderWarpFrames(150);
-    EXPECT_FALSE(HiresMode);
-    EXPECT_EQ(PendingMode, 0x1C);
-    EXPECT_EQ(DrawnCell(100, 4), Glyph(0xB400, 0x20, 4, 7, 0));
-
-    RenderWarpFrames(74); // lines 150 to 223, then the wrap and line 0
+    // A warp frame draws line 0 in text, then follows the rest of a pass, whose wrap takes up
+    // the pending mode.
+    RenderWarpFrames(1);
+    EXPECT_EQ(DrawnCell(0, 4), Glyph(0xB400, 0x20, 0, 7, 0));
     EXPECT_TRUE(HiresMode);
     EXPECT_EQ(PendingMode, 0);
     EXPECT_EQ(StandardCharset, 0x9800);
     EXPECT_EQ(AlternateCharset, 0x9C00);
     EXPECT_EQ(RenderLine, 1);
 
-    RenderWarpFrames(223); // the rest of the first hires picture
+    RenderWarpFrames(224); // lines 1 to 223, then the wrap and line 0: the first hires picture
     for (int line = 0; line < 128; ++line)
         for (int column = 0; column < 40; ++column) {
             const Cell expected =
@@ -196,6 +194,18 @@ TEST_F(VideoTest, HiresAttributeAtTheEndOfTheScreenActsAtTheWrap) {
             ASSERT_EQ(DrawnCell(line, column), Glyph(0x9800, 0x42, line % 8, 7, 0)) << line << " " << column;
         EXPECT_EQ(DrawnCell(line, 39), line < 216 ? Glyph(0x9800, 0x42, line % 8, 7, 0) : CellOf(0, 7, 0));
     }
+}
+
+// A program may leave a mode attribute in screen memory for only a few frames; a paced frame
+// draws the whole picture and sees it, and so must a warp frame that draws only one line.
+TEST_F(VideoTest, WarpFollowsAModeAttributeOnALineItDoesNotDraw) {
+    SetText(24, 0, {0x1E}); // HIRES on line 192
+    RenderWarpFrames(3);
+    SetText(24, 0, {0x40});
+    RenderWarpFrames(3);
+    EXPECT_EQ(RenderLine, 6) << "still one line drawn a frame";
+    EXPECT_TRUE(HiresMode);
+    EXPECT_EQ(StandardCharset, 0x9800);
 }
 
 TEST_F(VideoTest, HiresAttributeInTheMiddleOfATextRow) {
