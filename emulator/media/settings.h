@@ -59,9 +59,9 @@ struct HostOptionsRecord {
     bool Warp = false;
     const char* EventsFile = nullptr; // points into the argument vector
     const char* WavFile = nullptr;
-    const char* AutoType = nullptr;     // typed at the ROM's first key wait
-    const char* SnapshotFile = nullptr; // a snapshot named as a bare argument: DumpFile and -r
-    const char* TapeFile = nullptr; // --tape: the tape mounted at start
+    const char* AutoType = nullptr;        // typed at the ROM's first key wait
+    const char* SnapshotFile = nullptr;    // a snapshot named as a bare argument: DumpFile and -r
+    const char* TapeFile = nullptr;        // --tape: the tape mounted at start
     bool Monitor = false;                  // --monitor: stop before the first instruction
     const char* MonitorCommands = nullptr; // --monitor-commands FILE
     const char* MonitorOutput = nullptr;   // --monitor-output FILE
@@ -84,4 +84,6 @@ bool ReadCommandLine(int argc, const char* const* argv);
 void ParseCommandLine(int argc, const char* const* argv);
 bool CompleteConfiguration();
 
+// The usage text on standard output; PrintUsage then ends the process with status 1.
+void PrintUsageText();
 [[noreturn]] void PrintUsage();

@@ -107,6 +107,11 @@ TEST_F(ProgramRun, HelpPrintsTheUsageAndExitsWithZero) {
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.output.rfind("Usage : quorvane ", 0), 0u) << r.output;
     EXPECT_FALSE(std::filesystem::exists(dir / "Dump"));
+    // Also in a folder without quorvane.ini, where every other start stops at once.
+    media_test::TempDir empty;
+    const auto bare = RunQuorvane(empty.path(), {"-m", "--help"});
+    EXPECT_EQ(bare.exitCode, 0);
+    EXPECT_EQ(bare.output.rfind("Usage : quorvane ", 0), 0u) << bare.output;
 }
 
 // Started in its own process; the signal comes once the run has produced sound for a while.
