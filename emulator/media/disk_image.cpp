@@ -314,6 +314,23 @@ void UnprotectDiskImage(int drive) {
     if (!ValidDrive(drive) || !DriveSlots[drive].File) return;
     DriveSlotRecord& slot = DriveSlots[drive];
     slot.ReadOnly = !UnprotectMediumFile(slot.File, slot.Place, "Disk image");
+    // Counts grown here but not yet in the file are this drive's to write.
+    if (slot.ReadOnly || slot.HeaderChanged) return;
+    // While the image was read-only here, another writer (another drive or another program) may
+    // have formatted more tracks: the layout is read again, or this drive's first write would
+    // count fewer tracks and put side 1 over the other writer's tracks. An image that is no
+    // disk image any more stays read-only.
+    ImageHeader h;
+    if (!Seek(slot.File, 0) || !ReadImageHeader(slot.File, slot.Name, h)) {
+        slot.ReadOnly = true;
+        return;
+    }
+    if (h.Sides == slot.Sides && h.Tracks == slot.Tracks && h.Geometry == slot.Geometry) return;
+    slot.Sides = h.Sides;
+    slot.Tracks = h.Tracks;
+    slot.Geometry = h.Geometry;
+    // The buffer holds a track read by the old layout.
+    if (drive == CurrentDrive) ReadTrack(drive, BufferSide, BufferTrack);
 }
 
 void ReadTrack(int drive, int side, int track) {
