@@ -15,6 +15,7 @@
 #include "devices/video.h"
 #include "host/display.h"
 #include "host/host_timing.h"
+#include "host/sdl_display.h"
 #include "media/settings.h"
 
 static double Seconds(clockid_t clock) {
@@ -55,11 +56,11 @@ int main(int argc, char** argv) {
 
     VideoInit(Settings.Monochrome, Settings.CubeMode);
     char error[256];
-    if (!DisplayOpen(options, error, sizeof error)) {
+    if (!DisplayOpen(options.Headless ? HeadlessDisplay : SdlDisplay, options, error, sizeof error)) {
         std::fprintf(stderr, "%s\n", error);
         return 1;
     }
-    TimingStart();
+    TimingStart(MonotonicTiming);
     const double wallStart = Seconds(CLOCK_MONOTONIC);
     const double cpuStart = Seconds(CLOCK_PROCESS_CPUTIME_ID);
     uint64_t frames = 0;

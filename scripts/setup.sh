@@ -6,8 +6,9 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev
-  libsdl2-dev libedit-dev nlohmann-json3-dev
+  libsdl2-dev libedit-dev nlohmann-json3-dev libzstd-dev
   libpng-dev libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg
+  libsndfile1-dev zlib1g-dev sox
   qt6-base-dev
   cc65
   clang libclang-rt-14-dev clang-format

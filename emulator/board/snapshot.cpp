@@ -94,13 +94,14 @@ void SnapshotLoadProcessor(uint8_t* a, uint8_t* x, uint8_t* y, uint8_t* s) {
     PendingRequests = static_cast<uint16_t>(GetLe16(SnapPendingRequests) & ~(ReqSnapshotQuit | ReqQuit));
 }
 
-bool SaveSnapshot(const char* name) {
+bool SaveSnapshot(const char* name, std::string* reason) {
     // A folder, device or FIFO of the snapshot's name is not ours to replace, nor is a
     // read-only file.
     OutsideRefusal refusal;
     if (!MayReplace(name, &refusal)) {
         std::fprintf(stderr, "Can't write the dump file %s: it %s\n", Visible(name).Text,
                      OutsideRefusalText(refusal));
+        if (reason) *reason = std::string("it ") + OutsideRefusalText(refusal);
         return false;
     }
     // A fresh temporary file of a unique name beside the snapshot: nothing planted under a
@@ -130,6 +131,7 @@ bool SaveSnapshot(const char* name) {
     if (!written) {
         // Standard output is the listing file by now: the user is told on the console.
         std::fprintf(stderr, "Can't write the dump file %s: %s\n", Visible(name).Text, std::strerror(error));
+        if (reason) *reason = std::strerror(error);
         if (fd >= 0) std::remove(temporary);
     }
     return written;

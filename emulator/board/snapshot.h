@@ -41,8 +41,9 @@ uint32_t SnapshotGetLe32(int offset);
 
 // Writes the snapshot file through a temporary file beside it, so a failed write never
 // destroys an earlier snapshot: RAM, the snapshot area, then the trailer. Returns false (with
-// a message on standard error) when the snapshot could not be written.
-bool SaveSnapshot(const char* name = SnapshotName());
+// a message on standard error, and the reason in reason when given) when the snapshot could not
+// be written.
+bool SaveSnapshot(const char* name = SnapshotName(), std::string* reason = nullptr);
 
 // Reads and checks the snapshot file without touching the machine: its size, its trailer,
 // the fields of its snapshot area. False with the reason (the end of "Dump file NAME ...").

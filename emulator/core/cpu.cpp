@@ -55,24 +55,43 @@ QV_INLINE bool InUpperArea(uint32_t address) {
     return (address | 0xFF) >= RomThreshold;
 }
 
+// Set while CpuStep runs: the end of its one-instruction slice leaves the loop.
+bool Stepping;
+
+// A page-3 access is made in its own cycle of the instruction, `before` cycles after the
+// instruction's first: a read's or a write's last cycle; a read-modify-write reads in its
+// third cycle from the end and writes in its last. The device sees CycleBudget count to that
+// cycle, so its CurrentCycle is the access's, and the events that take effect in that cycle
+// or earlier are served first, as on the machine, where they happen before the access.
+__attribute__((noinline)) void ServeEventsBeforeTheAccess() {
+    --CycleBudget; // as if the access cycle had run: the pass serves every event up to it
+    SliceEndHandler();
+    ++CycleBudget;
+}
+QV_INLINE void EnterAccessCycle(int32_t budget, int32_t before) {
+    CycleBudget = budget - before;
+    if (__builtin_expect(budget <= before, 0)) ServeEventsBeforeTheAccess();
+}
+
 // The loop keeps CycleBudget in a local; it is stored before and reloaded after every call
 // that may look at it or change it (page-3 operations, traps, the scheduler, requests).
-QV_INLINE uint32_t ReadData(const uint8_t* mem, uint32_t address, int32_t& budget) {
+// `cycles` is the instruction's length: its data access is its last cycle.
+QV_INLINE uint32_t ReadData(const uint8_t* mem, uint32_t address, int32_t& budget, int32_t cycles) {
     if (__builtin_expect(InPage3(address), 0)) {
-        CycleBudget = budget;
+        EnterAccessCycle(budget, cycles - 1);
         const uint32_t value = IoReadHandlers[address - 0x300](static_cast<uint16_t>(address));
-        budget = CycleBudget;
+        budget = CycleBudget + cycles - 1;
         return value;
     }
     if (InUpperArea(address)) return mem[address + UpperReadOffset];
     return mem[address];
 }
 
-QV_INLINE void WriteData(uint8_t* mem, uint32_t address, uint32_t value, int32_t& budget) {
+QV_INLINE void WriteData(uint8_t* mem, uint32_t address, uint32_t value, int32_t& budget, int32_t cycles) {
     if (__builtin_expect(InPage3(address), 0)) {
-        CycleBudget = budget;
+        EnterAccessCycle(budget, cycles - 1);
         IoWriteHandlers[address - 0x300](static_cast<uint16_t>(address), static_cast<uint8_t>(value));
-        budget = CycleBudget;
+        budget = CycleBudget + cycles - 1;
     } else if (InUpperArea(address))
         mem[address + UpperWriteOffset] = static_cast<uint8_t>(value);
     else
@@ -163,9 +182,6 @@ __attribute__((noinline)) uint32_t StrayBranchTarget(uint32_t next, uint32_t tar
     return ResolveTarget(address, TargetRule::Jump);
 }
 
-// Set while CpuStep runs: the end of its one-instruction slice leaves the loop.
-bool Stepping;
-
 } // namespace
 
 void CpuSetProgramCounter(uint16_t target, TargetRule rule) {
@@ -201,10 +217,19 @@ void CpuUnpackStatus(uint8_t value) {
     Cpu.Z = (value >> 1) & 1;
 }
 
+namespace {
+// The scheduler does not run while stepping: a page-3 access, which would serve the events
+// due by its cycle, meets a slice end that does nothing.
+void NoSliceEnd() {}
+} // namespace
+
 uint32_t CpuStep() {
     Stepping = true;
+    void (*const sliceEnd)() = SliceEndHandler;
+    SliceEndHandler = NoSliceEnd;
     CycleBudget = 0;
     CpuRun();
+    SliceEndHandler = sliceEnd;
     Stepping = false;
     const uint32_t charged = static_cast<uint32_t>(-CycleBudget);
     CycleBudget = 0;
@@ -356,43 +381,45 @@ uint32_t CpuStep() {
 #define R_ZP(OP, c) { EA_ZP; const uint32_t m = mem[ea]; OP(m); NEXT(c); }
 #define R_ZPX(OP, c) { EA_ZPX; const uint32_t m = mem[ea]; OP(m); NEXT(c); }
 #define R_ZPY(OP, c) { EA_ZPY; const uint32_t m = mem[ea]; OP(m); NEXT(c); }
-#define R_ABS(OP, c) { EA_ABS; const uint32_t m = ReadData(mem, ea, budget); OP(m); NEXT(c); }
+#define R_ABS(OP, c) { EA_ABS; const uint32_t m = ReadData(mem, ea, budget, c); OP(m); NEXT(c); }
 #define R_ABSX(OP, c)                                                                                        \
     {                                                                                                        \
         EA_ABS_INDEXED(x);                                                                                   \
-        const uint32_t m = ReadData(mem, ea, budget);                                                        \
+        const uint32_t m = ReadData(mem, ea, budget, (c) + cross);                                           \
         OP(m);                                                                                               \
         NEXT((c) + cross);                                                                                   \
     }
 #define R_ABSY(OP, c)                                                                                        \
     {                                                                                                        \
         EA_ABS_INDEXED(y);                                                                                   \
-        const uint32_t m = ReadData(mem, ea, budget);                                                        \
+        const uint32_t m = ReadData(mem, ea, budget, (c) + cross);                                           \
         OP(m);                                                                                               \
         NEXT((c) + cross);                                                                                   \
     }
-#define R_INDX(OP, c) { EA_INDX; const uint32_t m = ReadData(mem, ea, budget); OP(m); NEXT(c); }
-#define R_INDY(OP, c) { EA_INDY; const uint32_t m = ReadData(mem, ea, budget); OP(m); NEXT((c) + cross); }
+#define R_INDX(OP, c) { EA_INDX; const uint32_t m = ReadData(mem, ea, budget, c); OP(m); NEXT(c); }
+#define R_INDY(OP, c) { EA_INDY; const uint32_t m = ReadData(mem, ea, budget, (c) + cross); OP(m); NEXT((c) + cross); }
 
 // Writes of a value v.
 #define W_ZP(v, c) { EA_ZP; mem[ea] = static_cast<uint8_t>(v); NEXT(c); }
 #define W_ZPX(v, c) { EA_ZPX; mem[ea] = static_cast<uint8_t>(v); NEXT(c); }
 #define W_ZPY(v, c) { EA_ZPY; mem[ea] = static_cast<uint8_t>(v); NEXT(c); }
-#define W_ABS(v, c) { EA_ABS; WriteData(mem, ea, v, budget); NEXT(c); }
-#define W_ABSX(v, c) { EA_ABS_INDEXED(x); (void)cross; WriteData(mem, ea, v, budget); NEXT(c); }
-#define W_ABSY(v, c) { EA_ABS_INDEXED(y); (void)cross; WriteData(mem, ea, v, budget); NEXT(c); }
-#define W_INDX(v, c) { EA_INDX; WriteData(mem, ea, v, budget); NEXT(c); }
-#define W_INDY(v, c) { EA_INDY; (void)cross; WriteData(mem, ea, v, budget); NEXT(c); }
+#define W_ABS(v, c) { EA_ABS; WriteData(mem, ea, v, budget, c); NEXT(c); }
+#define W_ABSX(v, c) { EA_ABS_INDEXED(x); (void)cross; WriteData(mem, ea, v, budget, c); NEXT(c); }
+#define W_ABSY(v, c) { EA_ABS_INDEXED(y); (void)cross; WriteData(mem, ea, v, budget, c); NEXT(c); }
+#define W_INDX(v, c) { EA_INDX; WriteData(mem, ea, v, budget, c); NEXT(c); }
+#define W_INDY(v, c) { EA_INDY; (void)cross; WriteData(mem, ea, v, budget, c); NEXT(c); }
 
-// Documented read-modify-write on memory: page 3 reads once and writes once through its
-// operations, the upper area reads and writes through the two offsets, RAM is changed in place.
-#define MODIFY(OP)                                                                                           \
+// Documented read-modify-write on memory: page 3 reads once, in the instruction's third cycle
+// from the end, and writes once, in its last, through its operations; the upper area reads and
+// writes through the two offsets, RAM is changed in place.
+#define MODIFY(OP, c)                                                                                        \
     if (__builtin_expect(InPage3(ea), 0)) {                                                                  \
-        CycleBudget = budget;                                                                                \
+        EnterAccessCycle(budget, (c) - 3);                                                                   \
         uint32_t m = IoReadHandlers[ea - 0x300](static_cast<uint16_t>(ea));                                  \
         OP(m);                                                                                               \
+        EnterAccessCycle(CycleBudget + (c) - 3, (c) - 1);                                                    \
         IoWriteHandlers[ea - 0x300](static_cast<uint16_t>(ea), static_cast<uint8_t>(m));                     \
-        budget = CycleBudget;                                                                                \
+        budget = CycleBudget + (c) - 1;                                                                      \
     } else if (InUpperArea(ea)) {                                                                            \
         uint32_t m = mem[ea + UpperReadOffset];                                                              \
         OP(m);                                                                                               \
@@ -406,8 +433,8 @@ uint32_t CpuStep() {
 #define M_RAM(OP, c) { uint32_t m = mem[ea]; OP(m); mem[ea] = static_cast<uint8_t>(m); NEXT(c); }
 #define M_ZP(OP, c) { EA_ZP; M_RAM(OP, c) }
 #define M_ZPX(OP, c) { EA_ZPX; M_RAM(OP, c) }
-#define M_ABS(OP, c) { EA_ABS; MODIFY(OP); NEXT(c); }
-#define M_ABSX(OP, c) { EA_ABS_INDEXED(x); (void)cross; MODIFY(OP); NEXT(c); }
+#define M_ABS(OP, c) { EA_ABS; MODIFY(OP, c); NEXT(c); }
+#define M_ABSX(OP, c) { EA_ABS_INDEXED(x); (void)cross; MODIFY(OP, c); NEXT(c); }
 
 // Undocumented read-modify-write: the byte of MemoryImage at the effective address, whatever
 // the address; never a page-3 operation, never an upper-area offset, never a page cycle.
@@ -717,12 +744,12 @@ op_9D: W_ABSX(a, 5)
 op_9E:
     {
         EA_ABS;
-        WriteData(mem, ea, x & (ea >> 8), budget);
+        WriteData(mem, ea, x & (ea >> 8), budget, 4);
         NEXT(4);
     } // Y is not added
     op_9F : {
         EA_ABS;
-        WriteData(mem, ea, a & x & (ea >> 8), budget);
+        WriteData(mem, ea, a & x & (ea >> 8), budget, 4);
         NEXT(4);
     }
 
@@ -757,7 +784,7 @@ op_BA: { x = Cpu.S; nz = x; NEXT(2); }
 op_BB: // A = X = S = M AND S; no flags
     {
         EA_ABS_INDEXED(y);
-        a = x = ReadData(mem, ea, budget) & Cpu.S;
+        a = x = ReadData(mem, ea, budget, 4 + cross) & Cpu.S;
         Cpu.S = static_cast<uint8_t>(a);
         NEXT(4 + cross);
     }
@@ -874,13 +901,15 @@ requests: {
             return;
         }
         const ServiceResult result = RequestHandler();
-        if (result == ServiceResult::Continue) {
-            budget = CycleBudget;
-            goto fetch;
-        }
         if (result == ServiceResult::Leave) return;
-        RELOAD();
-        goto epilogue;
+        if (result == ServiceResult::Reload) {
+            RELOAD();
+            goto epilogue;
+        }
+        // The host's requests are not the machine's: an interrupt due here is taken as if they
+        // had not come.
+        budget = CycleBudget;
+        if (!(__atomic_load_n(&PendingRequests, __ATOMIC_RELAXED) & 0x00FF)) goto fetch;
     }
     if (Cpu.StatusByte & 0x04) goto fetch;
     // The IRQ entry: return address, status with B clear, I set, vector at 0xFFFE.

@@ -34,7 +34,7 @@ inline constexpr uint16_t ReqLeaveRun = 0x0100;
 
 // What RequestHandler tells the loop.
 enum class ServiceResult : uint8_t {
-    Continue, // fetch the next instruction, without looking at the interrupt lines this time
+    Continue, // go on as if no request had come: the interrupt due here, else the next instruction
     Reload,   // a reset or a boot moved execution: take A, X, Y, N, Z and FetchPosition from Cpu
               // and go through the whole epilogue (budget, requests, interrupt) before fetching
     Leave,    // return from CpuRun with the registers in Cpu
@@ -74,7 +74,10 @@ extern uint32_t InterruptsTaken;
 // ReqLeaveRun or ServiceResult::Leave, with every register in Cpu.
 // The loop keeps CycleBudget in a register: it stores it before every call it makes (page-3
 // operations, TrapHandler, SliceEndHandler, RequestHandler) and reads it back afterwards, so those
-// see the budget as of the start of the current instruction and may change it.
+// may change it. A page-3 operation sees it counted to the cycle of its access (an instruction's
+// last, or for a read-modify-write's read its third from last), once the events due by then
+// have been served; TrapHandler sees it as of the start of its instruction, SliceEndHandler and
+// RequestHandler at the boundary after one.
 void CpuRun();
 
 // Runs exactly one instruction, or the interrupt entry when an interrupt is due, from the

@@ -9,6 +9,9 @@ PromptAction Armed;
 PromptKind ArmedKind;
 uint32_t FramesSinceArmed;
 uint32_t FramesToWait;
+// The frame event asked for the look: the machine may stand between runs for other reasons
+// (a save state, a dropped file), where the look would come at another moment.
+bool LookDue;
 
 // How each BASIC's line editor waits, found by disassembly: the interpreter's main loop calls
 // the editor for each command, the editor calls its get-key loop, and that loop calls the
@@ -95,10 +98,12 @@ void PromptWaitFrame() {
         --FramesToWait;
         return;
     }
+    LookDue = true;
     RaiseRequest(ReqLeaveRun);
 }
 
 void PromptWaitCheck() {
-    if (!Armed) return;
+    if (!Armed || !LookDue) return;
+    LookDue = false;
     if (AtRomKeyWait(ArmedKind) || (!WaitOfRom() && FramesSinceArmed >= UnknownRomFrames)) Fire();
 }

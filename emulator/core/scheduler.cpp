@@ -53,24 +53,35 @@ void ArmMediaEvent(uint32_t cycles) {
 }
 
 void RunScheduler() {
-    // The whole slice is counted before any owner runs, and the rest of the pass is an empty
-    // slice: an owner that re-arms a countdown (directly, or through SyncCountdowns) counts
-    // from now, once. The overdraft of the slice's last instruction is dropped.
-    const uint32_t slice = SchedulerState.SliceLength;
-    SchedulerState.TotalCycles += slice;
-    SchedulerState.SliceLength = 0;
-    CycleBudget = 0;
-    bool due[TimedEventCount];
-    for (size_t i = 0; i < TimedEventCount; ++i) {
-        uint32_t& countdown = *TimedEvents[i].Countdown;
-        // A countdown set directly below the cycles already run has passed zero in this slice:
-        // it is due as surely as one that reached zero exactly.
-        due[i] = countdown <= slice;
-        countdown -= slice;
+    // Called once the processor has run past the slice's end: CycleBudget is minus the cycles
+    // the last instruction ran beyond it. Each pass serves the events due at the slice's end at
+    // their own cycle: the whole slice is counted before any owner runs, and during the pass
+    // the slice is empty, so an owner that re-arms a countdown (directly, or through
+    // SyncCountdowns) counts from the event's cycle. The cycles already run past it belong to
+    // the next slice, which is that much shorter; when they reach past its end too, the next
+    // pass follows at once. So no cycle is lost or gained at an event, whatever the event rate.
+    while (CycleBudget < 0) {
+        const int32_t beyond = CycleBudget;
+        const uint32_t slice = SchedulerState.SliceLength;
+        SchedulerState.TotalCycles += slice;
+        SchedulerState.SliceLength = 0;
+        CycleBudget = 0;
+        bool due[TimedEventCount];
+        for (size_t i = 0; i < TimedEventCount; ++i) {
+            uint32_t& countdown = *TimedEvents[i].Countdown;
+            // A countdown set directly below the cycles already run has passed zero in this
+            // slice: it is due as surely as one that reached zero exactly.
+            due[i] = countdown <= slice;
+            countdown -= slice;
+        }
+        for (size_t i = 0; i < TimedEventCount; ++i)
+            if (due[i]) TimedEvents[i].Expired();
+        ChooseNextEvent();
+        CycleBudget += beyond;
+        // An owner that left its countdown at 0 would be due again at once for ever: the
+        // instruction after gets to run first, and the next slice end serves it.
+        if (SchedulerState.SliceLength == 0) break;
     }
-    for (size_t i = 0; i < TimedEventCount; ++i)
-        if (due[i]) TimedEvents[i].Expired();
-    ChooseNextEvent();
 }
 
 void SchedulerSaveState(uint8_t* out16) {

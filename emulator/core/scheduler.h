@@ -1,5 +1,10 @@
 // Every timed behaviour of the machine hangs on CycleBudget: the scheduler keeps the
 // countdowns, ends each slice at the nearest one and calls its owner.
+//
+// Time is counted in cycles. A countdown of n at the start of a slice names the cycle n cycles
+// on: its event takes effect in that cycle, so a page-3 access made in it or later sees it, and
+// the instruction that runs through it is followed by the event's pass (or meets it at such an
+// access, which the processor lets the events due by then precede).
 #pragma once
 
 #include <cstddef>

@@ -28,16 +28,26 @@ AyWiringRecord AyWiring = {NoData, NoData, Latch};
 
 static constexpr uint8_t IoPortRegister = 14;
 
-// Amplitude 0 to 15 to sample contribution: roughly 3 dB a step, like the chip's DAC.
-static constexpr uint8_t VolumeTable[16] = {0, 2, 3, 4, 6, 8, 11, 16, 23, 32, 45, 64, 90, 128, 180, 255};
+// Amplitude 0 to 15 to sample contribution. The AY-3-8910/8912 data sheet draws the DAC as
+// logarithmic steps of 3 dB (a ratio of 1.41); the real chip's steps are uneven (ratios of 1.2
+// to 1.7 between neighbours) and its lowest levels louder. These are Matthew Westcott's
+// measurements of an AY-3-8912 (on a ZX Spectrum 128, posted to comp.sys.sinclair and quoted
+// on CPCWiki's PSG page), normalised to 1 at 15 and scaled to 255: 0, .0105, .0154, .0216,
+// .0314, .0461, .0635, .1061, .1319, .2163, .2973, .3908, .5129, .6371, .8186, 1. Grim's and
+// Zik's measurements of a CPC's chip (CPCWiki) agree with them to 2 % of full scale.
+static constexpr uint8_t VolumeTable[16] = {0, 3, 4, 6, 8, 12, 16, 27, 34, 55, 76, 100, 131, 162, 209, 255};
 
 // The bits each register keeps; the others read back as 0, as on the chip.
 static constexpr uint8_t RegisterMask[16] = {0xFF, 0x0F, 0xFF, 0x0F, 0xFF, 0x0F, 0x1F, 0xFF,
                                              0x1F, 0x1F, 0x1F, 0xFF, 0xFF, 0x0F, 0xFF, 0xFF};
 
-// Each generator's counter loses these per sample; its period counts 256 per unit.
+// Each generator's counter loses these per sample (39.0625 cycles at 25600 samples a second);
+// its period counts 256 per unit. The AY-3-8910/8912 data sheet: a tone's period is 16 x TP
+// clock cycles (its output changes every 8 x TP), the noise generator is clocked every
+// 16 x NP cycles, and an envelope step lasts 16 x EP cycles (f = fclock / (256 x EP) for its
+// 16 steps). At the Oric's 1 MHz: 1250 counts a sample are 32 a cycle, 625 are 16.
 static constexpr int32_t ToneDecrement = 1250;
-static constexpr int32_t NoiseDecrement = 1250;
+static constexpr int32_t NoiseDecrement = 625;
 static constexpr int32_t EnvelopeDecrement = 625;
 
 // A tone whose half period is shorter than one sample is far above what the sample rate can
@@ -100,6 +110,10 @@ void AyBus(AyBusMode mode, uint8_t data) {
     }
 }
 
+static int32_t EnvelopeStepLength() {
+    return (AyGenerator.EnvelopePeriod == 0 ? 1 : AyGenerator.EnvelopePeriod) * 256;
+}
+
 static void SetEnvelopeLevel(uint8_t level) {
     AyGeneratorRecord& g = AyGenerator;
     g.EnvelopeLevel = level;
@@ -143,7 +157,9 @@ static void ApplyWrite(uint8_t reg, uint8_t v) {
     case 11: g.EnvelopePeriod = static_cast<uint16_t>((g.EnvelopePeriod & 0xFF00) | v); break;
     case 12: g.EnvelopePeriod = static_cast<uint16_t>((g.EnvelopePeriod & 0x00FF) | (v << 8)); break;
     case 13:
-        // A new shape restarts the envelope cycle but not its step timer.
+        // Every write restarts the envelope, its step timer too: the first step lasts a
+        // whole step.
+        g.EnvelopeCounter = EnvelopeStepLength();
         g.EnvelopeStep = 15;
         g.EnvelopeCycle = 0;
         g.EnvelopeFirst = true;
@@ -194,16 +210,19 @@ static uint8_t ComputeSample() {
         }
     }
 
+    // The noise and the envelope go on from where their last change fell, so that their rates
+    // are the data sheet's and not rounded to whole samples; periods of 0 act as 1, as on the
+    // chip.
     g.NoiseCounter -= NoiseDecrement;
-    if (g.NoiseCounter < 0) {
+    while (g.NoiseCounter < 0) {
         g.NoiseOutput = Mask(g.NoiseTable[g.NoiseIndex] & 1);
         g.NoiseIndex = (g.NoiseIndex + 1) % NoiseTableSize;
-        g.NoiseCounter = g.NoisePeriod * 256;
+        g.NoiseCounter += (g.NoisePeriod == 0 ? 1 : g.NoisePeriod) * 256;
     }
 
     g.EnvelopeCounter -= EnvelopeDecrement;
-    if (g.EnvelopeCounter < 0) {
-        g.EnvelopeCounter = g.EnvelopePeriod * 256;
+    while (g.EnvelopeCounter < 0) {
+        g.EnvelopeCounter += EnvelopeStepLength();
         EnvelopeStepOnce();
     }
 

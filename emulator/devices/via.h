@@ -8,16 +8,16 @@
 
 // Sixteen bytes; a snapshot stores the record exactly so (little-endian countdowns).
 struct ViaStateRecord {
-    uint32_t T1Countdown;
-    uint32_t T2Countdown;
+    uint32_t T1Countdown; // cycles to timer 1's next time-out (the cycle it shows 0xFFFF)
+    uint32_t T2Countdown; // the same for timer 2; idle while it counts PB6 pulses
     uint8_t PortAPins;
     uint8_t PortBPins;
     uint8_t ControlLines; // the PCR's CA2 and CB2 fields (PCR AND 0xEE)
     uint8_t OutputA;
     uint8_t OutputB;
     uint8_t T2LatchLow;
-    uint8_t T1Armed;
-    uint8_t T2Armed;
+    uint8_t T1Armed; // 1 while the next time-out sets the T1 flag
+    uint8_t T2Armed; // 1 while the next time-out (or the count reaching 0) sets the T2 flag
 };
 static_assert(sizeof(ViaStateRecord) == 16);
 extern ViaStateRecord ViaState;
@@ -55,6 +55,9 @@ void ViaCa1Pulse();
 
 void ViaTimer1Expired();
 void ViaTimer2Expired();
+// What the counters read at the current cycle, without a read's effect on the flags.
+uint16_t ViaTimer1Counter();
+uint16_t ViaTimer2Counter();
 void ViaRaiseFlags(uint8_t mask);
 void ViaReset();
 void ViaSaveState(uint8_t* out16);

@@ -190,9 +190,60 @@ static void WrapPicture() {
     PendingMode = 0;
 }
 
+FrameDrawing FrameDrawingMode = FrameDrawing::HostPace;
+
+// A paced frame as a host draws it that finishes its passes before the tick.
+static void RenderWholeFrame() {
+    int line = RenderLine;
+    bool passFromTop = line == 0;
+    int passes = 0;
+    ModeState passStart = CurrentModeState();
+    for (;;) {
+        DrawScreenLine(line);
+        if (++line < ScreenHeight) continue;
+        line = 0;
+        WrapPicture();
+        const ModeState now = CurrentModeState();
+        if (passFromTop && (now == passStart || ++passes >= MaxPassesBeforeRest)) break;
+        passFromTop = true;
+        passStart = now;
+    }
+    Pacing.WaitTick();
+    DrawScreenLine(0);
+    RenderLine = 1;
+}
+
+// The mode attributes of the lines a one-line frame does not draw act all the same, as in a
+// pass ending where the frame's next line starts: a HIRES switch that stays in screen memory for
+// only a few frames is seen.
+static void FollowUndrawnLines(int line) {
+    int plainTextRow = -1;
+    for (int l = line; l < ScreenHeight; ++l) FollowLineMode(l, plainTextRow);
+    WrapPicture();
+    for (int l = 0; l < line; ++l) FollowLineMode(l, plainTextRow);
+}
+
 void RenderFrame() {
     ++FrameCounter;
     NotePendingMode();
+    if (FrameDrawingMode == FrameDrawing::Whole) {
+        RenderWholeFrame();
+        return;
+    }
+    if (FrameDrawingMode == FrameDrawing::OneLine) {
+        int line = RenderLine;
+        // As a warp frame: the line that wraps the picture is followed by line 0.
+        DrawScreenLine(line);
+        if (++line == ScreenHeight) {
+            WrapPicture();
+            DrawScreenLine(0);
+            line = 1;
+        }
+        RenderLine = static_cast<uint8_t>(line);
+        FollowUndrawnLines(line);
+        Pacing.WaitTick();
+        return;
+    }
 
     int line = RenderLine;
     bool checkTick = false;
@@ -219,15 +270,8 @@ void RenderFrame() {
         passStart = now;
     }
     RenderLine = static_cast<uint8_t>(line);
-    // A warp frame draws one line where a paced frame draws whole passes. The mode attributes
-    // of the lines it does not draw act all the same, as in a pass ending where this frame's
-    // next line starts: a HIRES switch that stays in screen memory for only a few frames is seen.
-    if (WarpMode) {
-        int plainTextRow = -1;
-        for (int l = line; l < ScreenHeight; ++l) FollowLineMode(l, plainTextRow);
-        WrapPicture();
-        for (int l = 0; l < line; ++l) FollowLineMode(l, plainTextRow);
-    }
+    // A warp frame draws one line where a paced frame draws whole passes.
+    if (WarpMode) FollowUndrawnLines(line);
 }
 
 // As a fast host would: the rest of the pass is drawn, the picture wraps, and a whole pass

@@ -37,6 +37,14 @@ struct VideoFieldRecord {
 };
 extern VideoFieldRecord VideoField;
 
+// How a frame draws the picture. HostPace: as far as the host's time allows, which is whole
+// passes until the tick on a paced run and one line on a --warp run. The other two draw the same
+// at any speed, so that a recorded run replays to the same picture paced or not: Whole as a
+// paced frame on a fast host does (the rest of the pass, whole passes until the mode is steady,
+// the tick, then line 0), OneLine as a --warp frame does.
+enum class FrameDrawing : uint8_t { HostPace, Whole, OneLine };
+extern FrameDrawing FrameDrawingMode;
+
 // The palette (colour, or the greys of a monochrome monitor) and the field (the picture alone,
 // or in cube mode the 256 x 256 field).
 void VideoInit(bool monochrome, bool cubeMode);

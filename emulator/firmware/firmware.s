@@ -13,8 +13,9 @@
         .include "hardware.inc"
         .include "firmware_version.inc"
 
-; Timer 1 of this machine reloads from its latch so that the period is the latch value.
+; The 6522's timer 1 free-running sets its flag every latch + 2 cycles.
 TIMER_PERIOD    = 10000         ; cycles between interrupts: 100 per second at 1 MHz
+TIMER_LATCH     = TIMER_PERIOD - 2
 
 ; The text screen: a blue bar on row 0, the welcome texts, a typing area, a blue bar on
 ; row 27 whose last cell holds the text mode attribute.
@@ -127,9 +128,9 @@ reset:
         lda #1
         sta tune_ticks          ; the first tick starts the tune
 
-        lda #<TIMER_PERIOD
+        lda #<TIMER_LATCH
         sta VIA_T1CL
-        lda #>TIMER_PERIOD
+        lda #>TIMER_LATCH
         sta VIA_T1CH            ; starts timer 1
         lda #IER_SET | IFR_T1
         sta VIA_IER

@@ -1,9 +1,10 @@
-// Any bytes as a disk image, mounted in drive A and again in drive B (which gets it read-only,
-// as drive A holds it for writing), then the drives' operations the input asks for: tracks read
-// anywhere, changed and written back, formatted anew (growing the layout), the image protected,
-// unprotected, ejected and mounted again. Everything stays inside the image file and the track
-// buffer, the header's layout never shrinks (a track it stops counting is lost), and what was
-// written is a disk image again.
+// Any bytes as a disk image (MFM_DISK, HFE or ORICDISK), mounted in drive A and again in drive
+// B (which gets it read-only, as drive A holds it for writing), then the drives' operations the
+// input asks for: tracks read anywhere, changed and written back (into an HFE or old image too,
+// or beside it), formatted anew (growing the layout), the image protected, unprotected, ejected
+// and mounted again. Everything stays inside the image file and the track buffer, the file's
+// layout never shrinks (a track it stops counting is lost), and what was written is a disk
+// image again.
 //
 // Input: a count n, n operations of three bytes (what and which drive, side, track), then the
 // bytes of the image (make_disk_seeds.py writes the seeds).
@@ -14,6 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/little_endian.h"
 #include "media/disk_image.h"
@@ -24,15 +27,13 @@ struct Layout {
     uint32_t Sides, Tracks;
 };
 
-// The counts the image file's header holds now.
+// The counts of the disk the image file holds now, in whichever format it is.
 Layout LayoutOnDisk(const char* name) {
-    uint8_t header[DiskHeaderWritten] = {};
-    FILE* file = std::fopen(name, "rb");
-    if (!file) std::abort();
-    const size_t got = std::fread(header, 1, sizeof header, file);
-    std::fclose(file);
-    if (got != sizeof header || std::memcmp(header, "MFM_DISK", 8) != 0) std::abort();
-    return {GetLe32(header + 8), GetLe32(header + 12)};
+    std::vector<uint8_t> image;
+    DiskFormat format;
+    std::string problem;
+    if (!ReadDiskImageFile(name, image, format, problem) || image.size() < DiskHeaderWritten) std::abort();
+    return {GetLe32(image.data() + 8), GetLe32(image.data() + 12)};
 }
 
 // A layout only ever grows: a header counting fewer sides or tracks than before has lost
@@ -106,5 +107,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CloseDiskImage(0);
     }
     unlink(name);
+    // An old image that could not hold a change moved beside itself.
+    for (int i = 1; i <= 9; ++i) {
+        char beside[80];
+        std::snprintf(beside, sizeof beside, i == 1 ? "%.*s-mfm.dsk" : "%.*s-mfm%d.dsk",
+                      static_cast<int>(std::strlen(name) - 4), name, i);
+        unlink(beside);
+    }
     return 0;
 }

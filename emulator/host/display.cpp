@@ -3,18 +3,19 @@
 #include <cstring>
 
 #include "core/cpu.h"
+#include "host/event_recording.h"
 #include "host/host_keys.h"
+#include "host/save_states.h"
 
 uint32_t DisplayPresents;
 DisplayOptions DisplaySettings;
 
 static const DisplayOps* ActiveDisplay;
 
-bool DisplayOpen(const DisplayOptions& options, char* error, size_t errorSize) {
+bool DisplayOpen(const DisplayOps& ops, const DisplayOptions& options, char* error, size_t errorSize) {
     DisplayClose();
-    const DisplayOps* ops = options.Headless ? &HeadlessDisplay : &SdlDisplay;
-    if (!ops->Open(options, error, errorSize)) return false;
-    ActiveDisplay = ops;
+    if (!ops.Open(options, error, errorSize)) return false;
+    ActiveDisplay = &ops;
     return true;
 }
 
@@ -24,9 +25,23 @@ void DisplayPresent() {
     ++DisplayPresents;
 }
 
+// The host's keys reach the machine here, and the recording of the run, when there is one,
+// with them (the monitor's typing in the window, which the replay would not meet, aside).
+static bool RecordingPrefix;
+static void DeliverHostKey(int code, int press) {
+    if (code == 0xE0) {
+        RecordingPrefix = true;
+    } else {
+        if (!KeyInterceptor && !IsSaveStateKey(code))
+            RecordHostKey(static_cast<uint16_t>(code | (RecordingPrefix ? 0x100 : 0)), press != 0);
+        RecordingPrefix = false;
+    }
+    KeyEvent(code, press);
+}
+
 void DisplayPumpEvents() {
     if (ActiveDisplay) ActiveDisplay->Pump();
-    DeliverQueuedKeys(KeyEvent);
+    DeliverQueuedKeys(DeliverHostKey);
 }
 
 void DisplayClose() {
@@ -99,7 +114,7 @@ static void DeliverKey(const QueuedKey& key, void (*deliver)(int, int)) {
 
 void QueueHostKey(int code, bool extended, bool press) {
     if (KeyQueueCount == KeyQueueSize) {
-        DeliverKey(KeyQueue[KeyQueueHead], KeyEvent);
+        DeliverKey(KeyQueue[KeyQueueHead], DeliverHostKey);
         KeyQueueHead = (KeyQueueHead + 1) % KeyQueueSize;
         --KeyQueueCount;
     }

@@ -1,6 +1,8 @@
-// The host's picture and keyboard: a window (SDL2) or a headless twin behind one interface.
-// Start-up opens it after VideoInit, the host tick presents the frame buffer and pumps the
-// input events, and leaving the program closes it.
+// The host's picture and keyboard: a window or a headless twin behind one interface. Each host
+// has its own window (the desktop's SDL2 window, host/sdl_display; the browser's canvas,
+// host/browser) and the program's entry point hands it to start-up, which opens it after
+// VideoInit; the host tick presents the frame buffer and pumps the input events, and leaving
+// the program closes it.
 #pragma once
 
 #include <cstddef>
@@ -32,10 +34,10 @@ struct DisplayOps {
     // Types the host clipboard's text into the Oric (host/paste.h); null without a clipboard.
     void (*PasteClipboard)();
 };
-extern const DisplayOps SdlDisplay;
 extern const DisplayOps HeadlessDisplay;
 
-bool DisplayOpen(const DisplayOptions& options, char* error, size_t errorSize);
+// Closes the display open before, then opens `ops` (HeadlessDisplay for a run without a window).
+bool DisplayOpen(const DisplayOps& ops, const DisplayOptions& options, char* error, size_t errorSize);
 // Shows FrameBuffer with VideoPalette in VideoField; does nothing while no display is open.
 void DisplayPresent();
 // Reads the host's input events and delivers the keys that are due to KeyEvent.

@@ -1,10 +1,7 @@
 #include "host/event_script.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -12,9 +9,12 @@
 
 #include "core/machine.h"
 #include "devices/keyboard.h"
+#include "devices/video.h"
 #include "host/display.h"
 #include "host/host_keys.h"
+#include "host/machine_sound.h"
 #include "host/paste.h"
+#include "host/save_states.h"
 #include "host/video_recording.h"
 #include "media/outside_file.h"
 #include "media/screenshot.h"
@@ -26,7 +26,20 @@ uint8_t ScriptedPads[2];
 
 namespace {
 
-enum class Action : uint8_t { KeyDown, KeyUp, Request, Screenshot, Drop, Paste, Pad, Call };
+enum class Action : uint8_t {
+    KeyDown,
+    KeyUp,
+    Request,
+    Screenshot,
+    Drop,
+    Paste,
+    Pad,
+    Call,
+    SaveState,
+    LoadState,
+    Rewind,
+    Pictures
+};
 
 struct ScriptEvent {
     uint32_t frame;
@@ -43,6 +56,9 @@ constexpr int HoldFrames = 3;
 std::vector<ScriptEvent> Events;
 std::vector<std::string> Drops;  // the files of the "drop" events
 std::vector<std::string> Pastes; // the texts of the "paste" events
+bool ScriptRewinds;
+FrameDrawing StartingDrawing = FrameDrawing::HostPace;
+SoundMaking StartingSound = SoundMaking::AsTheHostHas;
 size_t NextEvent;
 
 struct KeyName {
@@ -90,6 +106,15 @@ constexpr KeyName KeyNames[] = {
     {"KP7", 71},
     {"KP8", 72},
     {"KP9", 73},
+    {"KPENTER", Extended | 28},
+    {"KPDIVIDE", Extended | 53},
+    {"RCTRL", 97},
+    {"RALT", 100},
+    {"CAPSLOCK", 58},
+    {"HOME", 102},
+    {"END", 107},
+    {"INSERT", 110},
+    {"DELETE", 111},
 };
 
 constexpr char LetterRows[] = "QWERTYUIOPASDFGHJKLZXCVBNM";
@@ -241,29 +266,15 @@ bool AddTyping(uint32_t frame, const std::string& escaped, std::string& reason, 
     return true;
 }
 
-// The whole of a regular file of at most MaxEventScriptSize bytes.
+// The whole of a regular file of at most MaxEventScriptSize bytes, also when it grows while it
+// is read.
 bool ReadWholeFile(const char* path, std::string& text, std::string& reason) {
     OutsideRefusal refusal;
-    const int fd = OpenOutsideFile(path, OutsideAccess::Read, MaxEventScriptSize, &refusal);
-    if (fd < 0) {
-        reason = std::string(Visible(path).Text) + " " + OutsideRefusalText(refusal);
-        if (refusal == OutsideRefusal::TooLarge)
-            reason += " (more than " + std::to_string(MaxEventScriptSize) + " bytes)";
-        return false;
-    }
-    char buffer[65536];
-    ssize_t n;
-    while (text.size() <= MaxEventScriptSize && (n = read(fd, buffer, sizeof buffer)) != 0) {
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            reason = std::string(Visible(path).Text) + " cannot be read: " + std::strerror(errno);
-            close(fd);
-            return false;
-        }
-        text.append(buffer, static_cast<size_t>(n));
-    }
-    close(fd);
-    return true;
+    if (ReadOutsideFile(path, MaxEventScriptSize, text, &refusal)) return true;
+    reason = std::string(Visible(path).Text) + " " + OutsideRefusalText(refusal);
+    if (refusal == OutsideRefusal::TooLarge)
+        reason += " (more than " + std::to_string(MaxEventScriptSize) + " bytes)";
+    return false;
 }
 
 bool ReadPasteFile(const std::string& path, std::string& text, std::string& reason) {
@@ -364,6 +375,68 @@ bool ParseLine(const std::string& raw, std::string& reason) {
         return true;
     }
     std::string extra;
+    if (verb == "save-state" || verb == "load-state" || verb == "rewind") {
+        std::string number;
+        const bool rewind = verb == "rewind";
+        const long low = 1, high = rewind ? 100000 : StateSlotCount;
+        long n = 0;
+        if (!(in >> number) || number.size() > 6 ||
+            !std::all_of(number.begin(), number.end(),
+                         [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }) ||
+            (n = std::strtol(number.c_str(), nullptr, 10)) < low || n > high) {
+            reason = rewind ? "expected the steps back after \"rewind\" (1 to 100000)"
+                            : "expected a slot number from 1 to " + std::to_string(StateSlotCount) +
+                                  " after " + Quoted(verb);
+            return false;
+        }
+        if (in >> extra) {
+            reason = "unexpected " + Quoted(extra) + " at the end of the line";
+            return false;
+        }
+        Add(frame,
+            rewind                 ? Action::Rewind
+            : verb == "save-state" ? Action::SaveState
+                                   : Action::LoadState,
+            static_cast<uint16_t>(n));
+        if (rewind) ScriptRewinds = true;
+        return true;
+    }
+    if (verb == "sound") {
+        std::string how;
+        in >> how;
+        if (how != "on" && how != "off") {
+            reason = "expected \"on\" or \"off\" after \"sound\"";
+            return false;
+        }
+        if (in >> extra) {
+            reason = "unexpected " + Quoted(extra) + " at the end of the line";
+            return false;
+        }
+        if (frame != 1) {
+            reason = "\"sound\" says how the run starts: it belongs to frame 1";
+            return false;
+        }
+        StartingSound = how == "on" ? SoundMaking::Always : SoundMaking::Never;
+        return true;
+    }
+    if (verb == "pictures") {
+        std::string how;
+        in >> how;
+        if (how != "whole" && how != "line") {
+            reason = "expected \"whole\" or \"line\" after \"pictures\"";
+            return false;
+        }
+        if (in >> extra) {
+            reason = "unexpected " + Quoted(extra) + " at the end of the line";
+            return false;
+        }
+        const auto drawing =
+            static_cast<uint16_t>(how == "whole" ? FrameDrawing::Whole : FrameDrawing::OneLine);
+        // From the first frame on means from the start: the pictures drawn before it are too.
+        if (frame == 1) StartingDrawing = static_cast<FrameDrawing>(drawing);
+        Add(frame, Action::Pictures, drawing);
+        return true;
+    }
     if (verb == "key" || verb == "tap") {
         std::string name, direction;
         if (!(in >> name)) {
@@ -480,18 +553,24 @@ bool OricKeyOfCharacter(char32_t c, uint16_t& code, bool& shift) {
     return c < 0x80 && c != U'\n' && CharacterKey(static_cast<char>(c), code, shift);
 }
 
-bool ParseEventScript(const std::string& text, const char* name, std::string& error) {
-    Events.clear();
-    Drops.clear();
-    Pastes.clear();
-    NextEvent = 0;
+bool ParseEventScript(const std::string& text, const char* name, std::string& error, bool adding) {
+    if (!adding) {
+        Events.clear();
+        Drops.clear();
+        Pastes.clear();
+        NextEvent = 0;
+        ScriptRewinds = false;
+        StartingDrawing = FrameDrawing::HostPace;
+        StartingSound = SoundMaking::AsTheHostHas;
+    }
+    const size_t before = Events.size();
     std::istringstream in(text);
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
         std::string reason;
         if (!ParseLine(line, reason)) {
             error = std::string(Visible(name).Text) + ":" + std::to_string(number) + ": " + reason;
-            Events.clear();
+            Events.resize(before);
             return false;
         }
     }
@@ -499,7 +578,7 @@ bool ParseEventScript(const std::string& text, const char* name, std::string& er
     return true;
 }
 
-bool LoadEventScript(const char* path, std::string& error) {
+bool LoadEventScript(const char* path, std::string& error, bool adding) {
     // Only a regular file, and no larger than any script needs: a FIFO never gets a reader,
     // /dev/zero never fills the memory.
     std::string text, reason;
@@ -507,7 +586,7 @@ bool LoadEventScript(const char* path, std::string& error) {
         error = "Events file " + reason;
         return false;
     }
-    return ParseEventScript(text, path, error);
+    return ParseEventScript(text, path, error, adding);
 }
 
 bool CheckTypedText(const std::string& text, std::string& error) {
@@ -547,6 +626,35 @@ void EventScriptFrame(uint32_t frame) {
             break;
         }
         case Action::Call: e.call(); break;
+        case Action::SaveState: RequestStateSave(e.code); break;
+        case Action::LoadState: RequestStateLoad(e.code); break;
+        case Action::Rewind: RequestRewind(e.code); break;
+        case Action::Pictures: FrameDrawingMode = static_cast<FrameDrawing>(e.code); break;
         }
     }
+}
+
+bool EventScriptRewinds() {
+    return ScriptRewinds;
+}
+
+FrameDrawing EventScriptStartingDrawing() {
+    return StartingDrawing;
+}
+
+SoundMaking EventScriptStartingSound() {
+    return StartingSound;
+}
+
+std::string KeyNameOf(uint16_t code) {
+    for (const KeyName& k : KeyNames)
+        if (k.code == code) return k.name;
+    for (int i = 0; i < 26; ++i)
+        if (LetterCodes[i] == code) return std::string(1, LetterRows[i]);
+    for (char c = '0'; c <= '9'; ++c)
+        if (DigitCode(c) == code) return std::string(1, c);
+    if ((code & Extended) || code == 0xE0) return "";
+    std::string name = "#";
+    name += std::to_string(code);
+    return name;
 }

@@ -5,12 +5,14 @@
 #include "host/event_script.h"
 #include "host/machine_sound.h"
 #include "host/paste.h"
+#include "host/save_states.h"
 #include "host/video_recording.h"
 
 namespace {
 
 void FrameStart() {
     EventScriptFrame(++FrameEventCount);
+    SaveStatesFrame();
     if (PasteBusy) PasteFrame();
 }
 

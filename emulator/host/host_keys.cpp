@@ -9,6 +9,7 @@
 #include "core/machine.h"
 #include "devices/keyboard.h"
 #include "host/machine_sound.h"
+#include "host/save_states.h"
 #include "host/video_recording.h"
 #include "media/screenshot.h"
 #include "media/settings.h"
@@ -93,7 +94,9 @@ void HostKey(int code, bool down, bool extended) {
     case CodePause:
         if (down && MonitorKey) MonitorKey();
         break;
-    default: break;
+    default:
+        if (!extended && IsSaveStateKey(code)) SaveStateKey(code, down);
+        break;
     }
 }
 

@@ -19,3 +19,9 @@ extern void (*MonitorKey)();
 
 // code: PC set-1 make code (1 to 88), a Linux extended code (96 and up) or the prefix 0xE0.
 void KeyEvent(int code, int press);
+
+// A key of the host's keyboard as the Oric keyboard sees it, what each host's key map gives.
+struct HostKeyCode {
+    uint8_t Code;  // PC set-1 make code (1 to 88) or raw-keyboard extended code (96 and up)
+    bool Extended; // sent after the 0xE0 prefix
+};

@@ -10,6 +10,7 @@
 
 SoundDeviceWriter SoundDeviceWrite;
 bool SoundMuted;
+SoundMaking SoundMakingRule = SoundMaking::AsTheHostHas;
 // A video recording takes every frame's samples.
 static bool KeptSynthesising;
 
@@ -33,12 +34,12 @@ void SoundWriteFrame() {
 // Set whenever SoundOpen leaves the machine without an audio device.
 static char DeviceProblem[256] = "no sound device was opened";
 
-bool SoundOpen(bool openAudioDevice) {
-    if (!openAudioDevice && SoundDeviceWrite == nullptr)
+bool SoundOpen(const SoundOutputOps* audioDevice) {
+    if (!audioDevice && SoundDeviceWrite == nullptr)
         std::snprintf(DeviceProblem, sizeof DeviceProblem, "a headless run opens none");
-    if (openAudioDevice) {
+    if (audioDevice) {
         char error[256];
-        if (SoundOutputOpen(SdlSoundOutput, error, sizeof error)) {
+        if (SoundOutputOpen(*audioDevice, error, sizeof error)) {
             SoundDeviceWrite = SoundOutputQueue;
         } else {
             std::snprintf(DeviceProblem, sizeof DeviceProblem, "%s", error);
@@ -50,7 +51,9 @@ bool SoundOpen(bool openAudioDevice) {
             std::fflush(stdout);
         }
     }
-    SoundOn = SoundDeviceWrite != nullptr || WavRecording() || KeptSynthesising;
+    const bool device = SoundMakingRule == SoundMaking::AsTheHostHas ? SoundDeviceWrite != nullptr
+                                                                     : SoundMakingRule == SoundMaking::Always;
+    SoundOn = device || WavRecording() || KeptSynthesising;
     return SoundOn;
 }
 

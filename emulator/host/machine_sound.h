@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+struct SoundOutputOps;
+
 // Where SoundWriteFrame sends a frame that is not silent, and SoundWriteStream its resampled
 // stream; SoundOutputQueue (host/sound_output.h) while an audio device is open, else null.
 using SoundDeviceWriter = void (*)(const uint8_t* samples, uint32_t count);
@@ -13,9 +15,16 @@ extern SoundDeviceWriter SoundDeviceWrite;
 // Set by SoundToggle: the audio device gets nothing, while synthesis and a WAV recording go on.
 extern bool SoundMuted;
 
-// Opens the host's audio device unless openAudioDevice is false (the headless host). SoundOn is
-// set when the device opened or a WAV recording is running (WavOpen comes first).
-bool SoundOpen(bool openAudioDevice = true);
+// Whether the sound chip's samples are made: as the host has somewhere to send them, or, for a
+// replayed recording, exactly when the recorded run made them, whatever this host's device. The
+// generator's state, which snapshots keep, follows the samples made.
+enum class SoundMaking : uint8_t { AsTheHostHas, Always, Never };
+extern SoundMaking SoundMakingRule;
+
+// Opens the host's audio device, the one the program's entry point named (none for a headless
+// run: null). SoundOn is set when the device opened or a WAV recording is running (WavOpen
+// comes first), or as SoundMakingRule says.
+bool SoundOpen(const SoundOutputOps* audioDevice);
 // Closes the audio device and finishes the WAV recording.
 void SoundClose();
 // Another taker of every frame's samples (a video recording) comes or goes: the frames are

@@ -7,6 +7,7 @@
 #include "board/snapshot.h"
 #include "core/cpu.h"
 #include "host/display.h"
+#include "host/event_recording.h"
 #include "host/host_timing.h"
 #include "host/machine_sound.h"
 #include "host/video_recording.h"
@@ -35,6 +36,7 @@ void ShutDown() {
     TimingStop();
     SoundClose();
     CloseTapeFiles();
+    FinishEventRecording();
     std::fflush(stdout);
     std::exit(SnapshotNotWritten ? SnapshotNotWrittenStatus : 0);
 }

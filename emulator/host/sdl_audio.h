@@ -1,10 +1,14 @@
-// The host's audio output through SDL2 (the SdlSoundOutput of host/sound_output.h): unsigned
-// 8-bit mono at 25600 samples a second, fed one emulated frame (512 samples) at a time without
-// ever waiting for the device.
+// The desktop's audio output through SDL2 (SdlSoundOutput, a SoundOutputOps of
+// host/sound_output.h): unsigned 8-bit mono at 25600 samples a second, fed one emulated frame
+// (512 samples) at a time without ever waiting for the device.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#include "host/sound_output.h"
+
+extern const SoundOutputOps SdlSoundOutput;
 
 // At most this much sound waits in the queue, so the sound lags the picture by well under
 // 100 ms (three frames, 60 ms, plus the device's own 10 ms buffer).

@@ -6,6 +6,7 @@
 #include "host/sdl_controllers.h"
 
 #include "devices/keyboard.h"
+#include "host/event_recording.h"
 #include "host/event_script.h"
 
 namespace {
@@ -138,12 +139,18 @@ void ControllersHandleEvent(const SDL_Event& event) {
 }
 
 void ControllersUpdate() {
-    uint8_t held[2] = {ScriptedPads[0], ScriptedPads[1]};
+    uint8_t held[2] = {};
     for (int i = 0; i < DeviceCount; ++i)
         held[Devices[i].Player] |= Devices[i].Controller ? ControllerState(Devices[i].Controller)
                                                          : JoystickState(Devices[i].Joystick);
-    ControllerHeld[0] = held[0];
-    ControllerHeld[1] = held[1];
+    // What the devices changed goes into the recording of the run, the events file's pads aside.
+    static uint8_t recorded[2];
+    for (int player = 0; player < 2; ++player) {
+        if (held[player] != recorded[player]) RecordPad(player, recorded[player], held[player]);
+        recorded[player] = held[player];
+    }
+    ControllerHeld[0] = held[0] | ScriptedPads[0];
+    ControllerHeld[1] = held[1] | ScriptedPads[1];
 }
 
 int ControllersOpenCount() {

@@ -9,8 +9,10 @@
 
 #include "devices/video.h"
 #include "host/display.h"
+#include "host/event_recording.h"
 #include "host/event_script.h"
 #include "host/host_settings.h"
+#include "host/message_line.h"
 #include "host/paste.h"
 #include "host/sdl_controllers.h"
 #include "host/sdl_display.h"
@@ -199,6 +201,9 @@ static void BuildFieldPixels() {
         uint32_t* target = row + VideoField.PictureX;
         for (int x = 0; x < ScreenWidth; ++x) target[x] = 0xFF000000u | VideoPalette[source[x] & 7];
     }
+    if (MessageLineShown())
+        DrawMessageLine(reinterpret_cast<uint8_t*>(Sdl.FieldPixels.data()), Sdl.FieldWidth * 4,
+                        Sdl.FieldWidth, Sdl.FieldHeight);
 }
 
 static bool UploadField(SDL_Texture* texture) {
@@ -309,6 +314,8 @@ static void DrawLookInSoftware(const SDL_Rect& target) {
 static void SdlPresent() {
     const bool changed = std::memcmp(Sdl.Shown, FrameBuffer, sizeof Sdl.Shown) != 0 ||
                          std::memcmp(Sdl.ShownPalette, VideoPalette, sizeof Sdl.ShownPalette) != 0;
+    // MessageLineChanged is asked every time: it notes what was shown.
+    if (MessageLineChanged()) Sdl.NeedsDrawing = true;
     if (!changed && !Sdl.NeedsDrawing) return;
     BuildFieldPixels();
     if (!UploadField(Sdl.Texture)) return;
@@ -345,6 +352,7 @@ static void ToggleFullScreen() {
 
 static void PasteClipboard() {
     char* text = SDL_GetClipboardText();
+    RecordPaste(text ? text : "");
     PasteText(text ? text : "");
     SDL_free(text);
 }
@@ -463,6 +471,7 @@ static void SdlPump() {
                 Sdl.NeedsDrawing = true;
             break;
         case SDL_DROPFILE:
+            RecordDrop(event.drop.file);
             DisplayFileDropped(event.drop.file);
             SDL_free(event.drop.file);
             break;

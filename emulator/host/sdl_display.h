@@ -1,7 +1,12 @@
-// The SDL2 window of the display, for code that needs SDL itself (tests reading pixels back).
+// The desktop's window through SDL2 (a DisplayOps of host/display.h), and its SDL window for
+// code that needs SDL itself (tests reading pixels back).
 #pragma once
 
 #include <SDL.h>
+
+#include "host/display.h"
+
+extern const DisplayOps SdlDisplay;
 
 // Null while the SDL display is not open.
 SDL_Window* SdlDisplayWindow();

@@ -10,8 +10,8 @@ struct ScancodeEntry {
 } // namespace
 
 // Every key with a set-1 code, and the extended keys the Oric map or the host keys use.
-// Home, End, Insert, Delete and the system keys reach nothing, so they are left out; Page Up
-// and Page Down scroll the monitor in the window.
+// The system keys reach nothing, so they are left out; Page Up and Page Down scroll the monitor
+// in the window; Home, End, Insert and Delete are the save-state and rewind keys.
 static constexpr ScancodeEntry ScancodeTable[] = {
     {SDL_SCANCODE_ESCAPE, {1, false}},
     {SDL_SCANCODE_1, {2, false}},
@@ -107,12 +107,16 @@ static constexpr ScancodeEntry ScancodeTable[] = {
     {SDL_SCANCODE_PRINTSCREEN, {55, true}},
     {SDL_SCANCODE_RCTRL, {97, false}},
     {SDL_SCANCODE_RALT, {100, false}},
+    {SDL_SCANCODE_HOME, {102, false}},
     {SDL_SCANCODE_UP, {103, false}},
     {SDL_SCANCODE_PAGEUP, {104, false}},
     {SDL_SCANCODE_LEFT, {105, false}},
     {SDL_SCANCODE_RIGHT, {106, false}},
+    {SDL_SCANCODE_END, {107, false}},
     {SDL_SCANCODE_DOWN, {108, false}},
     {SDL_SCANCODE_PAGEDOWN, {109, false}},
+    {SDL_SCANCODE_INSERT, {110, false}},
+    {SDL_SCANCODE_DELETE, {111, false}},
 };
 
 namespace {

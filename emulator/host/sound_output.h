@@ -1,7 +1,8 @@
-// The host's sound output: an audio device (SDL2) or a headless twin behind one interface, as
-// the display is. The device plays unsigned 8-bit mono at 25600 samples a second; the sound
-// chip's frames go there as they are, and a stream at another rate (the tape's 4800 levels a
-// second) is resampled to it first.
+// The host's sound output: an audio device or a headless twin behind one interface, as the
+// display is. Each host has its own device (the desktop's SDL2 audio, host/sdl_audio; the
+// browser's Web Audio, host/browser), which the program's entry point hands to start-up. The device plays
+// unsigned 8-bit mono at 25600 samples a second; the sound chip's frames go there as they are, and a stream
+// at another rate (the tape's 4800 levels a second) is resampled to it first.
 #pragma once
 
 #include <cstddef>
@@ -20,7 +21,6 @@ struct SoundOutputOps {
     uint32_t (*QueuedBytes)();
     void (*Close)();
 };
-extern const SoundOutputOps SdlSoundOutput;
 extern const SoundOutputOps HeadlessSoundOutput;
 
 // Closes the output open before, then opens this one.

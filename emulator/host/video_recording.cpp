@@ -1,6 +1,5 @@
 #include "host/video_recording.h"
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -19,11 +18,14 @@
 #include "host/picture_look.h"
 #include "host/video_encoder.h"
 #include "media/file_guards.h"
+#include "media/outside_file.h"
+#include "media/user_report.h"
 #include "media/visible_text.h"
 
 VideoSettingsRecord VideoSettings;
 bool VideoRecordingBusy;
 void (*VideoRecordingChanged)();
+const VideoEncoderOps* (*VideoEncoderLoader)(std::string& error);
 
 namespace {
 
@@ -74,45 +76,11 @@ uint32_t LastFrames;
 uint8_t SavedFrame[ScreenWidth * ScreenHeight];
 
 void Report(const std::string& line) {
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s\n", line.c_str());
+    ReportToUser("%s", line.c_str());
 }
 
 std::string Shown(const std::string& name) {
     return Visible(name.c_str()).Text;
-}
-
-// The encoders' module, loaded from the program's folder at the first recording.
-const VideoEncoderOps* LoadEncoders(std::string& error) {
-    static const VideoEncoderOps* ops;
-    if (ops) return ops;
-    char self[4096];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string path = VideoEncoderModuleName;
-    if (n > 0) {
-        self[n] = '\0';
-        std::string folder(self);
-        folder.erase(folder.rfind('/') + 1);
-        path = folder + VideoEncoderModuleName;
-    }
-    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!module) {
-        const char* why = dlerror();
-        error = std::string("the video encoders (") + VideoEncoderModuleName +
-                ") cannot be loaded: " + (why ? why : "");
-        return nullptr;
-    }
-    const auto entry = reinterpret_cast<VideoEncoderEntry>(dlsym(module, VideoEncoderEntryName));
-    const VideoEncoderOps* found = entry ? entry() : nullptr;
-    if (!found || found->Version != VideoEncoderVersion) {
-        error = std::string(VideoEncoderModuleName) + " is not this quorvane's";
-        dlclose(module);
-        return nullptr;
-    }
-    // The module stays loaded for the rest of the run.
-    ops = found;
-    return ops;
 }
 
 // The picture's size in the video: each Oric pixel a block of Scale pixels, or the window's
@@ -135,7 +103,7 @@ void ChooseSize(const FormatInfo& info) {
 
 bool Begin(const FormatInfo& info, std::string& error) {
     RecorderRecord& r = Recorder;
-    r.Ops = LoadEncoders(error);
+    r.Ops = VideoEncoderLoader(error);
     if (r.Ops) {
         ChooseSize(info);
         VideoEncoderParams params{};
@@ -217,27 +185,36 @@ bool WriteFrame() {
 void End(bool failed, const char* why) {
     RecorderRecord& r = Recorder;
     Running = false;
-    bool finished = false;
+    std::string problem = failed ? why : "";
     if (failed)
         r.Ops->Free(r.Encoder);
-    else
-        finished = r.Ops->Finish(r.Encoder);
+    else if (!r.Ops->Finish(r.Encoder))
+        problem = "write error";
     r.Encoder = nullptr;
-    const bool closed = close(r.Fd) == 0;
+    // On the disk before it is said to be recorded and before it takes its name: a crash or a
+    // power cut then leaves the earlier file of the name or this whole recording.
+    if (problem.empty() && fsync(r.Fd) != 0)
+        problem = std::string("cannot be synced: ") + std::strerror(errno);
+    if (close(r.Fd) != 0 && problem.empty())
+        problem = std::string("cannot be closed: ") + std::strerror(errno);
     r.Fd = -1;
+    const bool renamed = r.Writing != r.Name;
+    if (problem.empty() && renamed && rename(r.Writing.c_str(), r.Name.c_str()) != 0)
+        problem = std::string("cannot take its name: ") + std::strerror(errno);
     r.Pixels.clear();
     r.Indices.clear();
     if (r.Sound) SoundKeepSynthesising(false);
     LastFrames = static_cast<uint32_t>(r.Frames);
     const std::string seconds = std::to_string(r.Frames / FramesPerSecond) + "." +
                                 std::to_string(r.Frames % FramesPerSecond * 2 / 10) + " s";
-    if (finished && closed && (r.Writing == r.Name || rename(r.Writing.c_str(), r.Name.c_str()) == 0)) {
+    if (problem.empty()) {
+        if (renamed) SyncFolderOf(r.Name.c_str());
         Report("Video " + Shown(r.Name) + " recorded: " + std::to_string(r.Frames) + " frames, " + seconds);
         return;
     }
     // What was written stays where it was written; an earlier file of the name is kept.
-    Report("Video " + Shown(r.Name) + " stopped: " + (why ? why : "write error") +
-           "; what was recorded is in " + Shown(r.Writing));
+    Report("Video " + Shown(r.Name) + " stopped: " + problem + "; what was recorded is in " +
+           Shown(r.Writing));
 }
 
 bool CreateFile(const std::string& name, int* fd) {
@@ -250,7 +227,14 @@ bool NameTaken(const std::string& name) {
     return lstat(name.c_str(), &st) == 0 || errno != ENOENT;
 }
 
+// The reason a host without video encoders (the browser's page) gives for every recording.
+constexpr char NoEncoders[] = "the video encoders need the desktop program";
+
 void StartNumbered() {
+    if (!VideoEncoderLoader) {
+        Report(std::string("Cannot record a video: ") + NoEncoders);
+        return;
+    }
     const FormatInfo& info = InfoOf(VideoSettings.KeyFormat);
     for (int n = 1; n <= MaxNumber; ++n) {
         bool taken = false;
@@ -278,6 +262,10 @@ void StartNumbered() {
 }
 
 } // namespace
+
+bool VideoRecordingPossible() {
+    return VideoEncoderLoader != nullptr;
+}
 
 bool ReadVideoSetting(const char* line) {
     auto value = [line](const char* key) -> const char* {
@@ -321,6 +309,10 @@ bool StartVideoRecording(const char* path, std::string& error) {
     VideoFormat format;
     if (!VideoFormatOfName(path, &format)) {
         error = "Cannot record " + Shown(path) + ": name it .mp4, .mkv, .gif or .apng";
+        return false;
+    }
+    if (!VideoEncoderLoader) {
+        error = "Cannot record " + Shown(path) + ": " + NoEncoders;
         return false;
     }
     const char* input = nullptr;

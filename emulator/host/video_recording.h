@@ -16,6 +16,15 @@
 
 enum class VideoFormat : uint8_t { Mp4, Mkv, Gif, Apng };
 
+struct VideoEncoderOps;
+// Loads the encoders when a recording starts. Start-up sets it to the host's (the desktop's
+// LoadVideoEncoderModule, host/video_encoder_loader.h); null where the host has none (the
+// browser's page), and every recording is then refused with a one-line reason.
+extern const VideoEncoderOps* (*VideoEncoderLoader)(std::string& error);
+
+// Whether this host can record at all (it has encoders to load): the menu shows F3 only then.
+bool VideoRecordingPossible();
+
 struct VideoSettingsRecord {
     VideoFormat KeyFormat = VideoFormat::Mp4; // VideoFormat=: mp4, mkv, gif or apng
     int Scale = 3;                            // VideoScale=: 1 to 8, each Oric pixel a block

@@ -53,6 +53,7 @@ const char* InputNamedBy(const char* output, const char** inputName) {
     inputs[n++] = {"the snapshot", SnapshotName()};
     for (int d = 0; d < DriveSlotCount; ++d) inputs[n++] = {DriveNames[d], DriveSlots[d].Name};
     inputs[n++] = {"the events file", HostOptions.EventsFile};
+    inputs[n++] = {"the events file", HostOptions.MoreEventsFile};
     inputs[n++] = {"the tape", HostOptions.TapeFile};
     inputs[n++] = {"the monitor commands file", HostOptions.MonitorCommands};
     for (int i = 0; i < n; ++i) {

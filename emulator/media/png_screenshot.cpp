@@ -1,6 +1,8 @@
 // Screenshots as PNG, through libpng: an indexed picture of the eight Oric colours, 4 bits a
 // pixel. The browser's build has no libpng and goes without this file (its screenshots stay
 // bitmaps).
+#include "media/png_screenshot.h"
+
 #include <png.h>
 
 #include <csetjmp>

@@ -15,6 +15,7 @@
 #include "media/user_report.h"
 
 ScreenshotFormat KeyScreenshotFormat = ScreenshotFormat::Png;
+size_t (*PngScreenshotEncoder)(const uint8_t* pixels53760, uint8_t* out, size_t capacity);
 
 // The formats asked for since the request was last served, one bit each.
 static uint8_t RequestedFormats;
@@ -69,10 +70,11 @@ static bool NameTaken(const char* name) {
 
 int TakeScreenshot(const uint8_t* pixels53760, ScreenshotFormat format) {
     // An indexed PNG of this picture is far smaller than the bitmap: 4 bits a pixel before
-    // compression. A build without the PNG encoder (the browser's) writes the bitmap instead.
+    // compression. A host without the PNG encoder (the browser's) writes the bitmap instead.
     static uint8_t file[ScreenshotFileSize];
-    size_t size = ScreenshotFileSize;
-    if (format == ScreenshotFormat::Png) size = BuildPngScreenshot(pixels53760, file, sizeof file);
+    size_t size = 0;
+    if (format == ScreenshotFormat::Png && PngScreenshotEncoder)
+        size = PngScreenshotEncoder(pixels53760, file, sizeof file);
     if (format == ScreenshotFormat::Png && size == 0) format = ScreenshotFormat::Bmp;
     if (format == ScreenshotFormat::Bmp) {
         size = ScreenshotFileSize;

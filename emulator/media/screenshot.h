@@ -1,7 +1,8 @@
 // Screenshots: the emulated picture, exact pixels, as an uncompressed 8-bit Windows bitmap
 // "Screen%d.bmp" or a PNG "Screen%d.png" in the current directory, written without stopping
 // the emulation. F12 and Print Screen write the format of ScreenshotFormat= (PNG unless it says
-// bmp); the events file's "screenshot" writes a bitmap unless its line names png.
+// bmp); the events file's "screenshot" writes a bitmap unless its line names png. A host
+// without a PNG encoder (the browser's page) writes bitmaps only.
 #pragma once
 
 #include <cstddef>
@@ -32,10 +33,11 @@ bool ReadScreenshotSetting(const char* line);
 // Lays out the whole bitmap file for a captured picture (240 x 224 colour numbers, top row first).
 void BuildScreenshot(const uint8_t* pixels53760, uint8_t* out54838);
 
-// Encodes the picture as an indexed PNG of the eight Oric colours (libpng) into out, which
-// holds capacity bytes; returns the size, or 0 when it does not fit or the encoder fails (or,
-// in a build without libpng, always).
-size_t BuildPngScreenshot(const uint8_t* pixels53760, uint8_t* out, size_t capacity);
+// Encodes the picture as PNG into out, which holds capacity bytes, and returns the size, or 0
+// when it does not fit or the encoder fails. Start-up sets it to the host's encoder (the
+// desktop's BuildPngScreenshot, media/png_screenshot.h); null where the host has none (the
+// browser's page), and a PNG asked for is then written as the bitmap.
+extern size_t (*PngScreenshotEncoder)(const uint8_t* pixels53760, uint8_t* out, size_t capacity);
 
 // Writes the picture under the first free number from 1 to 99, a number being free when
 // neither Screen<n>.bmp nor Screen<n>.png exists, so the files of both formats sort in the

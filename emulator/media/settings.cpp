@@ -41,6 +41,24 @@ bool ReadWindowSetting(const char* line) {
     return false;
 }
 
+bool ReadRewindSetting(const char* line) {
+    static constexpr char Key[] = "Rewind=";
+    if (std::strncmp(line, Key, sizeof Key - 1) != 0) return false;
+    const char* value = line + sizeof Key - 1;
+    Settings.RewindNamed = true;
+    if (*value == 'n' || *value == 'N' || std::strncmp(value, "off", 3) == 0 ||
+        std::strncmp(value, "Off", 3) == 0) {
+        Settings.RewindSeconds = 0;
+        return true;
+    }
+    int seconds = 0;
+    for (; *value >= '0' && *value <= '9' && seconds <= MaxRewindSeconds; ++value)
+        seconds = seconds * 10 + (*value - '0');
+    if (*value == '\0' && value != line + sizeof Key - 1 && seconds <= MaxRewindSeconds)
+        Settings.RewindSeconds = seconds;
+    return true;
+}
+
 namespace {
 
 // The slice counter is a signed 32-bit budget, so a frame may hold at most this many cycles.
@@ -187,7 +205,7 @@ void ApplySettingsLine(const char* line) {
         return;
     }
     // Our own keys come last, so they can never shadow a machine key.
-    if (ReadWindowSetting(line) || ReadScreenshotSetting(line)) return;
+    if (ReadWindowSetting(line) || ReadScreenshotSetting(line) || ReadRewindSetting(line)) return;
     if (HostSettingReader) HostSettingReader(line);
 }
 

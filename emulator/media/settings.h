@@ -61,6 +61,10 @@ struct SettingsRecord {
     // the window starts full screen.
     int WindowScale = 3;
     bool FullScreen = false;
+    // "Rewind=": the seconds of history the rewind key can go back (0: none), and whether the
+    // file named it (a headless or --warp run keeps a history only then).
+    int RewindSeconds = 60;
+    bool RewindNamed = false;
 };
 
 extern SettingsRecord Settings;
@@ -76,16 +80,20 @@ const char* SnapshotName();
 struct HostOptionsRecord {
     bool Headless = false;
     bool Warp = false;
-    const char* EventsFile = nullptr; // points into the argument vector
+    const char* EventsFile = nullptr;     // points into the argument vector
+    const char* MoreEventsFile = nullptr; // a second --events, read after the first
     const char* WavFile = nullptr;
-    const char* VideoFile = nullptr;       // --record-video FILE
-    const char* AutoType = nullptr;        // typed at the ROM's first key wait
-    const char* SnapshotFile = nullptr;    // a snapshot named as a bare argument: DumpFile and -r
-    const char* TapeFile = nullptr;        // --tape: the tape mounted at start
-    bool Monitor = false;                  // --monitor: stop before the first instruction
-    const char* MonitorCommands = nullptr; // --monitor-commands FILE
-    const char* MonitorOutput = nullptr;   // --monitor-output FILE
-    const char* Dap = nullptr;             // --dap PORT|stdio: the debug adapter
+    const char* VideoFile = nullptr;        // --record-video FILE
+    const char* AutoType = nullptr;         // typed at the ROM's first key wait
+    const char* SnapshotFile = nullptr;     // a snapshot named as a bare argument: DumpFile and -r
+    const char* TapeFile = nullptr;         // --tape: the tape mounted at start
+    bool TapeSignal = false;                // --tape-signal: a .tap too plays as the cassette signal
+    bool TapeFast = false;                  // --tape-fast: a recording's programs load at once
+    bool Monitor = false;                   // --monitor: stop before the first instruction
+    const char* MonitorCommands = nullptr;  // --monitor-commands FILE
+    const char* MonitorOutput = nullptr;    // --monitor-output FILE
+    const char* Dap = nullptr;              // --dap PORT|stdio: the debug adapter
+    const char* RecordEventsFile = nullptr; // --record-events FILE
 };
 
 extern HostOptionsRecord HostOptions;
@@ -105,6 +113,11 @@ void ReadSettingsStream(FILE* file);
 // character, as every such key). Returns whether the line was one of them.
 inline constexpr int MaxWindowScale = 16;
 bool ReadWindowSetting(const char* line);
+
+// "Rewind=": the history's length in seconds (1 to 3600), or no/off/0 for none; anything else
+// keeps the length it had. Returns whether the line was that key.
+inline constexpr int MaxRewindSeconds = 3600;
+bool ReadRewindSetting(const char* line);
 
 // The host's own keys of quorvane.ini (the window's look, the keys, the videos), which the
 // program gives the settings reader before it reads the file: a line no other key took goes to

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "board/screen_cover.h"
+#include "board/state_slots.h"
 #include "core/machine.h"
 #include "devices/ay_sound.h"
 #include "devices/floppy_controller.h"
@@ -18,6 +20,8 @@
 #include "host/host_keys.h"
 #include "host/machine_sound.h"
 #include "host/quit.h"
+#include "host/save_states.h"
+#include "host/video_recording.h"
 #include "media/disk_image.h"
 #include "media/printer.h"
 #include "media/settings.h"
@@ -102,13 +106,13 @@ constexpr const char* DefaultTexts[MenuTextCount] = {
 // Help lines the numbered slots have no number for.
 constexpr char FastTapeHelp[] = "Return: choose the tape CLOAD\"\" reads";
 constexpr char FastTapeMountedHelp[] = "Return: change  Del: remove";
-constexpr char BytesInSignalModeHelp[] = "Not a level recording: play in fast mode";
-constexpr char LevelsInFastModeHelp[] = "A level recording: signal mode plays it";
-constexpr char OfferFastMode[] = "Not a level recording: Return=fast mode";
-constexpr char OfferSignalMode[] = "A level recording: Return=signal mode";
+constexpr char NoProgramsInFastModeHelp[] = "No ROM programs: signal mode plays it";
+constexpr char OfferSignalMode[] = "No ROM programs: Return=signal mode";
 constexpr char DiskRestartHelp[] = "Return: insert a disk, restart from it";
 constexpr char NoEpromHelp[] = "Add MicrodiscEprom= to quorvane.ini";
 constexpr char NoSoundPrefix[] = "No sound: ";
+constexpr char StateSlotLabel[] = "State slot ";
+constexpr char StateSlotHelpText[] = "Return: load   Space: save   </>: slot";
 // The window's look and the paste, which only a window has.
 constexpr char AspectLabel[] = "Aspect:";
 constexpr char ScalingLabel[] = "Scaling:";
@@ -301,18 +305,17 @@ void DrawTapeFile(RowWriter& row, int) {
 std::string TapeFileHelp(int) {
     const bool mounted = MountedTape.File != nullptr;
     const FileKind kind = MountedTapeKind();
-    if (TapeSignalMode) {
-        if (kind == FileKind::Tape) return BytesInSignalModeHelp;
-        return Slot(mounted ? 28 : 32);
-    }
-    if (kind == FileKind::LevelTape) return LevelsInFastModeHelp;
+    if (TapeSignalMode) return Slot(mounted ? 28 : 32);
+    // Fast mode loads a recording's programs; one without any plays in signal mode only.
+    const bool recording = kind == FileKind::LevelTape || kind == FileKind::Recording;
+    if (recording && MountedTapePrograms().empty()) return NoProgramsInFastModeHelp;
     return mounted ? FastTapeMountedHelp : FastTapeHelp;
 }
 
-// Mounts the tape in the mode it plays in, when the user accepts the switch.
-void OfferMode(const std::string& path, bool signal) {
-    Notice = {signal ? OfferSignalMode : OfferFastMode, [path, signal] {
-                  SetTapeSignalMode(signal);
+// Mounts the recording in signal mode, when the user accepts the switch.
+void OfferSignalModeFor(const std::string& path) {
+    Notice = {OfferSignalMode, [path] {
+                  SetTapeSignalMode(true);
                   std::string line;
                   if (MenuMedia.ChooseTape(path.c_str(), line) != TapeChoice::Mounted) Say(line);
               }};
@@ -323,8 +326,7 @@ void ChooseTape() {
     if (!FileSelector(path, TapeFiles)) return;
     switch (MenuMedia.ChooseTape(path.c_str(), line)) {
     case TapeChoice::Mounted: break;
-    case TapeChoice::NeedsFastMode: OfferMode(path, false); break;
-    case TapeChoice::NeedsSignalMode: OfferMode(path, true); break;
+    case TapeChoice::NeedsSignalMode: OfferSignalModeFor(path); break;
     case TapeChoice::Refused: Say(line); break;
     }
 }
@@ -457,6 +459,43 @@ void PrinterKey(MenuKey key, int) {
     if (Toggles(key)) SwitchPrinter(!PrinterActive);
 }
 
+// The save-state slots, as Insert and Home use them: Left/Right choose the slot (the one the keys
+// use afterwards), Return loads it and Space saves into it, once the menu has closed and the
+// machine stands as it was before the menu.
+void DrawStateSlot(RowWriter& row, int) {
+    const int slot = ChosenStateSlot();
+    std::time_t when;
+    char saved[32] = "empty";
+    if (StateSlotSaved(slot, &when))
+        std::strftime(saved, sizeof saved, "%Y-%m-%d %H:%M", std::localtime(&when));
+    row << StateSlotLabel << static_cast<char>('0' + slot) << ": " << InkRed << saved;
+}
+
+std::string StateSlotHelp(int) {
+    return StateSlotHelpText;
+}
+
+void StateSlotKey(MenuKey key, int) {
+    const int slot = ChosenStateSlot();
+    switch (key) {
+    case MenuKey::Left: ChooseStateSlot(slot == 1 ? StateSlotCount : slot - 1); break;
+    case MenuKey::Right: ChooseStateSlot(slot % StateSlotCount + 1); break;
+    case MenuKey::Enter:
+        if (!StateSlotSaved(slot)) {
+            Say(std::string(StateSlotLabel) + static_cast<char>('0' + slot) + " is empty");
+            break;
+        }
+        RequestStateLoad(slot);
+        MenuAbort = true;
+        break;
+    case MenuKey::Space:
+        RequestStateSave(slot);
+        MenuAbort = true;
+        break;
+    default: break;
+    }
+}
+
 bool WindowLook(int) {
     return DisplayHasLook();
 }
@@ -548,7 +587,7 @@ void PasteKey(MenuKey key, int) {
     MenuAbort = true;
 }
 
-enum Group : int { Drives, Tape, Speed, Sound, Printing, Picture, Typing };
+enum Group : int { Drives, Tape, Speed, Sound, States, Printing, Picture, Typing };
 
 struct ItemRecord {
     MenuItemId Id;
@@ -573,6 +612,7 @@ const ItemRecord Items[] = {
     {MenuItemId::TapeDeck, Tape, 0, InSignalMode, DrawTapeDeck, TapeDeckHelp, TapeDeckKey},
     {MenuItemId::Speed, Speed, 0, Always, DrawSpeed, SpeedHelp, SpeedKey},
     {MenuItemId::Sound, Sound, 0, Always, DrawSound, SoundHelp, SoundKey},
+    {MenuItemId::StateSlot, States, 0, Always, DrawStateSlot, StateSlotHelp, StateSlotKey},
     {MenuItemId::Printer, Printing, 0, PrinterFitted, DrawPrinter, SwitchHelp, PrinterKey},
     {MenuItemId::Aspect, Picture, 0, WindowLook, DrawAspect, LookHelpLine, AspectKey},
     {MenuItemId::Scaling, Picture, 0, WindowLook, DrawScaling, LookHelpLine, ScalingKey},
@@ -666,10 +706,14 @@ void DrawKeys() {
         RowWriter row(r, 2);
         row << Slot(26 + r - 25);
     }
-    // F6 boots the Jasmin's disk: on any other machine its cell stays blank.
-    if (!Settings.Jasmin)
-        for (int row = 24; row <= 26; ++row)
-            std::memset(MemoryImage + MenuScreenAddress + row * MenuColumns + 2, ' ', 8);
+    // F3 records a video where the host has the encoders (not in the browser's page); F6 boots
+    // the Jasmin's disk. Elsewhere their cells stay blank.
+    auto blankCell = [](int firstRow, int column) {
+        for (int row = firstRow; row <= firstRow + 2; ++row)
+            std::memset(MemoryImage + MenuScreenAddress + row * MenuColumns + column, ' ', 8);
+    };
+    if (!VideoRecordingPossible()) blankCell(FirstKeyRow, 18);
+    if (!Settings.Jasmin) blankCell(24, 2);
 }
 
 } // namespace

@@ -21,6 +21,7 @@ enum class MenuItemId : uint8_t {
     TapeDeck,
     Speed,
     Sound,
+    StateSlot,
     Printer,
     // With a window: its look, and the paste of the clipboard.
     Aspect,

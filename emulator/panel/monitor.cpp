@@ -16,9 +16,11 @@
 #include <cstring>
 #include <sstream>
 
+#include "board/machine_image.h"
 #include "board/machine_state.h"
 #include "board/machine_wiring.h"
 #include "board/snapshot.h"
+#include "board/state_slots.h"
 #include "core/cpu.h"
 #include "core/machine.h"
 #include "core/scheduler.h"
@@ -39,6 +41,7 @@
 #include "panel/monitor_state.h"
 #include "panel/monitor_terminal.h"
 
+const TerminalOps* MonitorTerminal;
 bool (*MonitorStopController)(const MonitorStop& stop);
 void (*MonitorOutputSink)(const std::string& line);
 
@@ -52,6 +55,10 @@ void MonitorWatch();
 
 // ---- output ---------------------------------------------------------------------------------
 
+bool TerminalOpen() {
+    return MonitorTerminal && MonitorTerminal->Open();
+}
+
 // Each line goes to the output file when there is one; to the debug adapter while one is
 // attached; else to the terminal (or, without one, the window) while it is the input, or
 // always when there is no output file; with none of them, to standard output (the listing file).
@@ -60,7 +67,7 @@ std::string StopHeader; // the lines of the current stop, shown again when the i
 
 void Show(const std::string& line) {
     if (TerminalOpen())
-        TerminalWrite(line + "\n");
+        MonitorTerminal->Write(line + "\n");
     else
         OverlayWrite(line);
 }
@@ -601,8 +608,9 @@ constexpr HelpLine Help[] = {
     {"ld FILE", "load ld65 debug information (--dbgfile): symbols, source lines"},
     {"lb [TEXT]", "list labels (containing TEXT)"},
     {"lc", "forget all labels and debug information"},
-    {"save [FILE]", "save a snapshot as F9 does (default: the DumpFile setting, else Dump)"},
-    {"load [FILE]", "load a snapshot of this machine model (default as save)"},
+    {"save [FILE|SLOT]",
+     "save a snapshot as F9 does (default: the DumpFile setting, else Dump; 1-9: a slot)"},
+    {"load [FILE|SLOT]", "load a snapshot of this machine model (default as save)"},
     {"q", "quit quorvane"},
 };
 
@@ -770,8 +778,7 @@ std::string SlotName(uint32_t offset, bool write) {
 
 void CommandDevices() {
     const uint32_t run = CyclesRunInSlice();
-    // A timer's counter reads as its countdown's low 16 bits; an event far off is idle.
-    const auto counter = [&](uint32_t countdown) { return (countdown - run) & 0xFFFF; };
+    // An event far off is idle.
     const auto event = [&](uint32_t countdown) {
         const uint32_t left = countdown - run;
         return left >= 0x80000000u ? std::string("idle") : Format("in %u cycles", left);
@@ -780,8 +787,8 @@ void CommandDevices() {
     Say(Format("VIA   ORB=%02X ORA=%02X DDRB=%02X DDRA=%02X pins B=%02X A=%02X PCR=%02X ACR=%02X",
                ViaState.OutputB, ViaState.OutputA, via[2], via[3], ViaState.PortBPins, ViaState.PortAPins,
                via[12], via[11]));
-    Say(Format("      T1=%04X latch %04X%s  T2=%04X latch low %02X%s", counter(ViaState.T1Countdown),
-               via[6] | (via[7] << 8), ViaState.T1Armed ? " armed" : "", counter(ViaState.T2Countdown),
+    Say(Format("      T1=%04X latch %04X%s  T2=%04X latch low %02X%s", ViaTimer1Counter(),
+               via[6] | (via[7] << 8), ViaState.T1Armed ? " armed" : "", ViaTimer2Counter(),
                ViaState.T2LatchLow, ViaState.T2Armed ? " armed" : ""));
     Say(Format("      IFR=%02X IER=%02X, interrupt line %s", via[13] & 0x7F, via[14] & 0x7F,
                PendingRequests & IrqVia ? "active" : "quiet"));
@@ -881,33 +888,33 @@ void CommandListLabels(const std::vector<std::string>& w) {
     if (shown == 0) Say("No labels");
 }
 
-// The machine as the Dump file holds it: the program counter and status pushed as by the
-// snapshot key, the record of the snapshot area, then everything put back, so saving changes
-// nothing in the running machine (the three stack bytes below S included).
+// "save 3" and "load 3" are slot 3, the file the Insert and Home keys write and read (a file
+// called 3 is given as ./3).
+std::string StatePath(const std::vector<std::string>& w) {
+    if (w.size() < 2) return SnapshotName();
+    const std::string& a = w[1];
+    if (a.size() == 1 && a[0] >= '1' && a[0] < '1' + StateSlotCount) return StateSlotFileName(a[0] - '0');
+    return a;
+}
+
+// The machine as the Dump file holds it; saving changes nothing in the running machine (the
+// three stack bytes below S included).
 void CommandSave(const std::vector<std::string>& w) {
-    NeedArguments(w, 0, 1, "save [FILE]");
-    const std::string path = w.size() > 1 ? w[1] : SnapshotName();
-    const uint8_t s = Cpu.S;
-    uint8_t below[3];
-    for (int i = 0; i < 3; ++i) below[i] = MemoryImage[0x100 + static_cast<uint8_t>(s - i)];
-    CaptureSnapshot();
-    const bool written = SaveSnapshot(path.c_str());
-    Cpu.S = s;
-    for (int i = 0; i < 3; ++i) MemoryImage[0x100 + static_cast<uint8_t>(s - i)] = below[i];
-    // SaveSnapshot has said why on the console.
-    if (!written) throw CommandError{"cannot write " + path};
+    NeedArguments(w, 0, 1, "save [FILE|SLOT]");
+    const std::string path = StatePath(w);
+    // SaveMachineImageFile has said why on the console.
+    std::string reason;
+    if (!SaveMachineImageFile(path.c_str(), reason)) throw CommandError{"cannot write " + path};
     Say("Saved " + path);
 }
 
 void CommandLoad(const std::vector<std::string>& w) {
-    NeedArguments(w, 0, 1, "load [FILE]");
-    const std::string path = w.size() > 1 ? w[1] : SnapshotName();
+    NeedArguments(w, 0, 1, "load [FILE|SLOT]");
+    const std::string path = StatePath(w);
     std::string problem;
-    if (!LoadSnapshotWhileRunning(path.c_str(), problem))
+    if (!LoadMachineImageFile(path.c_str(), problem))
         throw CommandError{std::string(Visible(path.c_str()).Text) + " " + problem};
-    RestartFromSnapshot();
-    // A snapshot taken by the quit keys holds their requests: loading it must not quit.
-    ClearRequest(ReqQuit | ReqSnapshotQuit | ReqLeaveRun);
+    ClearRequest(ReqLeaveRun);
     // As at a snapshot restart, the machine goes on with the epilogue: requests, interrupt.
     ResumeThroughEpilogue = true;
     Mon.LetNextRun = true;
@@ -1033,7 +1040,7 @@ After Execute(const std::string& line) {
         } else if (c == "load") {
             CommandLoad(w);
         } else if (c == "q") {
-            TerminalClose();
+            if (MonitorTerminal) MonitorTerminal->Close();
             Mon.Trace.Stop();
             if (Mon.Output) std::fclose(Mon.Output);
             Mon.Output = nullptr;
@@ -1073,7 +1080,7 @@ bool NextCommand(std::string& line) {
         while (std::getline(header, shown)) Show(shown);
     }
     ReadingInteractive = true;
-    if (TerminalOpen()) return TerminalReadLine(Prompt().c_str(), line);
+    if (TerminalOpen()) return MonitorTerminal->ReadLine(Prompt().c_str(), line);
     return OverlayReadLine(Prompt().c_str(), line);
 }
 

@@ -1,18 +1,21 @@
-// The monitor's terminal: the controlling terminal of quorvane (/dev/tty), since standard
-// output is the listing file by the time the machine runs. Line editing and history come from
-// libedit through its readline interface.
+// The monitor's terminal: where its prompt reads and writes lines when the program has one
+// (the desktop's controlling terminal with line editing, panel/tty_terminal), instead of the
+// overlay over the picture. The program's entry point hands it to start-up.
 #pragma once
 
 #include <string>
 
-// Opens /dev/tty on first use; false when the process has no controlling terminal.
-bool TerminalOpen();
+struct TerminalOps {
+    // Opens the terminal on first use; false when there is none to open.
+    bool (*Open)();
+    // Reads one line, keeping the window alive (presented, its keys delivered) while it waits.
+    // False at end of input (Ctrl-D) or when the terminal is lost.
+    bool (*ReadLine)(const char* prompt, std::string& line);
+    void (*Write)(const std::string& text);
+    // Puts the terminal back as it was (before quitting).
+    void (*Close)();
+};
 
-// Reads one line with editing and history, keeping the window alive (presented, its keys
-// delivered) while it waits. False at end of input (Ctrl-D) or when the terminal is lost.
-bool TerminalReadLine(const char* prompt, std::string& line);
-
-void TerminalWrite(const std::string& text);
-
-// Puts the terminal back as it was (before quitting).
-void TerminalClose();
+// The program's terminal; null (the browser, a test of the monitor) when it has none, and
+// the monitor has the overlay alone.
+extern const TerminalOps* MonitorTerminal;

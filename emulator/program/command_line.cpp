@@ -62,6 +62,18 @@ const char* FileArgument(int argc, const char* const* argv, int& i) {
 
 // Options that begin with two dashes belong to the host side; an unknown one is a mistake,
 // not a disk image (a disk image with such a name is given as ./--name).
+// Two events files at most: a script, and a recording of a run that script drove.
+void AddEventsFile(const char* name) {
+    if (!HostOptions.EventsFile) {
+        HostOptions.EventsFile = name;
+    } else if (!HostOptions.MoreEventsFile) {
+        HostOptions.MoreEventsFile = name;
+    } else {
+        std::printf("Two --events files at most (%s is the third)\n", Visible(name).Text);
+        PrintUsage();
+    }
+}
+
 void ApplyHostOption(int argc, const char* const* argv, int& i) {
     const char* option = argv[i];
     if (std::strcmp(option, "--headless") == 0)
@@ -69,7 +81,7 @@ void ApplyHostOption(int argc, const char* const* argv, int& i) {
     else if (std::strcmp(option, "--warp") == 0)
         HostOptions.Warp = true;
     else if (std::strcmp(option, "--events") == 0)
-        HostOptions.EventsFile = FileArgument(argc, argv, i);
+        AddEventsFile(FileArgument(argc, argv, i));
     else if (std::strcmp(option, "--wav") == 0)
         HostOptions.WavFile = FileArgument(argc, argv, i);
     else if (std::strcmp(option, "--record-video") == 0)
@@ -78,12 +90,18 @@ void ApplyHostOption(int argc, const char* const* argv, int& i) {
         HostOptions.AutoType = FileArgument(argc, argv, i);
     else if (std::strcmp(option, "--tape") == 0)
         HostOptions.TapeFile = FileArgument(argc, argv, i);
+    else if (std::strcmp(option, "--tape-signal") == 0)
+        HostOptions.TapeSignal = true;
+    else if (std::strcmp(option, "--tape-fast") == 0)
+        HostOptions.TapeFast = true;
     else if (std::strcmp(option, "--monitor") == 0)
         HostOptions.Monitor = true;
     else if (std::strcmp(option, "--monitor-commands") == 0)
         HostOptions.MonitorCommands = FileArgument(argc, argv, i);
     else if (std::strcmp(option, "--monitor-output") == 0)
         HostOptions.MonitorOutput = FileArgument(argc, argv, i);
+    else if (std::strcmp(option, "--record-events") == 0)
+        HostOptions.RecordEventsFile = FileArgument(argc, argv, i);
     else if (std::strcmp(option, "--dap") == 0)
         HostOptions.Dap = FileArgument(argc, argv, i);
     else if (std::strcmp(option, "--help") == 0) {

@@ -9,6 +9,7 @@
 
 #include "board/machine_state.h"
 #include "board/machine_wiring.h"
+#include "board/rewind_history.h"
 #include "board/snapshot.h"
 #include "core/cpu.h"
 #include "core/machine.h"
@@ -20,22 +21,25 @@
 #include "devices/telestrat_clock.h"
 #include "devices/video.h"
 #include "host/display.h"
+#include "host/event_recording.h"
 #include "host/event_script.h"
 #include "host/frame_host.h"
 #include "host/host_settings.h"
 #include "host/host_timing.h"
 #include "host/machine_sound.h"
 #include "host/quit.h"
+#include "host/save_states.h"
 #include "host/video_recording.h"
 #include "media/listing_file.h"
+#include "media/recording_readers.h"
 #include "media/screenshot.h"
 #include "media/settings.h"
 #include "media/tape.h"
 #include "media/visible_text.h"
 #include "media/wav_recorder.h"
-#include "panel/dap_server.h"
 #include "panel/menu.h"
 #include "panel/monitor.h"
+#include "panel/monitor_terminal.h"
 #include "program/command_line.h"
 #include "program/play.h"
 #include "program/usage.h"
@@ -44,6 +48,30 @@ static_assert(ScreenshotWidth == ScreenWidth && ScreenshotHeight == ScreenHeight
               "a screenshot is the renderer's frame buffer");
 
 namespace {
+
+// The command line that replays a recording: this one without its --record-events, with each
+// argument quoted for a shell when it needs it.
+std::string ReplayCommandLine(int argc, char** argv) {
+    std::string line = "quorvane";
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--record-events") == 0) {
+            ++i;
+            continue;
+        }
+        const std::string a = argv[i];
+        const bool plain =
+            !a.empty() && a.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                              "0123456789-_./=+,:@%") == std::string::npos;
+        if (plain) {
+            line += " " + a;
+            continue;
+        }
+        std::string quoted = "'";
+        for (char c : a) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        line += " " + quoted + "'";
+    }
+    return line;
+}
 
 void SaveScreenshot() {
     static uint8_t picture[ScreenWidth * ScreenHeight];
@@ -71,6 +99,13 @@ bool SnapshotMustWait() {
     }
     if (now - since < SnapshotWaitFrames * Settings.CyclesPerFrame) return true;
     waiting = false;
+    return false;
+}
+
+// --dap: the host's debug adapter, on a socket or the standard streams; only the desktop has one.
+bool StartDebugAdapter(const HostParts& host, std::string& error) {
+    if (host.DebugAdapterStart) return host.DebugAdapterStart(HostOptions.Dap, error);
+    error = "--dap: the debug adapter needs the desktop program";
     return false;
 }
 
@@ -121,8 +156,12 @@ ServiceResult ServiceRequests() {
     return ServiceResult::Continue;
 }
 
-void RunQuorvane(int argc, char** argv, char** envp) {
+void RunQuorvane(int argc, char** argv, char** envp, const HostParts& host) {
     DropPrivileges();
+    MonitorTerminal = host.Terminal;
+    PngScreenshotEncoder = host.PngScreenshot;
+    VideoEncoderLoader = host.VideoEncoders;
+    RecordingReaders = host.Recordings;
     // Asking for the usage or the version needs no settings file: it answers in any folder.
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0) {
@@ -139,9 +178,9 @@ void RunQuorvane(int argc, char** argv, char** envp) {
     const bool restart = ReadCommandLine(argc, argv);
 
     // Our own options: a bad events file or an unwritable recording stops here, on the console.
-    if (HostOptions.EventsFile) {
+    for (const char* events : {HostOptions.EventsFile, HostOptions.MoreEventsFile}) {
         std::string error;
-        if (!LoadEventScript(HostOptions.EventsFile, error)) {
+        if (events && !LoadEventScript(events, error, events == HostOptions.MoreEventsFile)) {
             std::printf("%s\n", error.c_str());
             std::exit(1);
         }
@@ -158,10 +197,11 @@ void RunQuorvane(int argc, char** argv, char** envp) {
         std::exit(1);
     }
     if (HostOptions.TapeFile && !UseTapeOption(HostOptions.TapeFile)) std::exit(1);
+    if (HostOptions.TapeSignal && !TapeSignalMode) SetTapeSignalMode(true);
     // The debug adapter, like --monitor, stops the machine before its first instruction.
     if (std::string error; !MonitorConfigure(HostOptions.Monitor || HostOptions.Dap,
                                              HostOptions.MonitorCommands, HostOptions.MonitorOutput, error) ||
-                           (HostOptions.Dap && !DapStart(HostOptions.Dap, error))) {
+                           (HostOptions.Dap && !StartDebugAdapter(host, error))) {
         std::printf("%s\n", error.c_str());
         std::exit(1);
     }
@@ -169,15 +209,28 @@ void RunQuorvane(int argc, char** argv, char** envp) {
     DisplaySettings.Scale = Settings.WindowScale;
     DisplaySettings.FullScreen = Settings.FullScreen;
     DisplaySettings.Headless = HostOptions.Headless;
+    // A replayed recording draws its pictures and makes its sound as the recorded run did.
+    SetMomentPacking(host.MomentPacking);
+    ConfigureSaveStates(!HostOptions.Headless, EventScriptRewinds());
+    if (EventScriptStartingDrawing() != FrameDrawing::HostPace)
+        FrameDrawingMode = EventScriptStartingDrawing();
+    SoundMakingRule = EventScriptStartingSound();
 
     VideoInit(Settings.Monochrome, Settings.CubeMode);
     char error[256];
-    if (!DisplayOpen(DisplaySettings, error, sizeof error)) {
+    if (!DisplayOpen(HostOptions.Headless ? HeadlessDisplay : *host.Window, DisplaySettings, error,
+                     sizeof error)) {
         std::printf("%s\n", Visible(error).Text);
         std::exit(1);
     }
-    SoundOpen(!HostOptions.Headless);
-    TimingStart();
+    SoundOpen(HostOptions.Headless ? nullptr : host.AudioDevice);
+    if (HostOptions.RecordEventsFile) {
+        // A recording that cannot be made is told, and the machine runs without it.
+        std::string recordingError;
+        if (!StartEventRecording(HostOptions.RecordEventsFile, ReplayCommandLine(argc, argv), recordingError))
+            std::printf("%s\n", recordingError.c_str());
+    }
+    TimingStart(*host.Timing);
     ClockFromHost();
     std::fflush(stdout);
     RedirectToListingFile();
@@ -194,5 +247,6 @@ void RunQuorvane(int argc, char** argv, char** envp) {
     for (;;) {
         CpuRun();
         PlayBetweenRuns();
+        SaveStatesBetweenRuns();
     }
 }

@@ -22,7 +22,9 @@ constexpr uint8_t LatchAddress = 0xEE;
 constexpr uint8_t ReadRegister = 0xCE;
 constexpr uint8_t WriteRegister = 0xEC;
 
-constexpr std::array<uint8_t, 16> Volume = {0, 2, 3, 4, 6, 8, 11, 16, 23, 32, 45, 64, 90, 128, 180, 255};
+// The chip's measured DAC levels scaled to 255 (the old table was the data sheet's even 3 dB
+// steps; the real chip's bottom levels are louder and its steps uneven).
+constexpr std::array<uint8_t, 16> Volume = {0, 3, 4, 6, 8, 12, 16, 27, 34, 55, 76, 100, 131, 162, 209, 255};
 
 using namespace sound_frames;
 
@@ -251,12 +253,17 @@ TEST_F(AySound, ToneHalfPeriodIsPeriodTimes256Over1250Samples) {
     }
 }
 
-TEST_F(AySound, NoiseTakesANewValueEveryFloorPeriodTimes256Over1250PlusOneSamples) {
+// The old test had a new noise value every floor(period x 256 / 1250) + 1 samples, about twice
+// the data sheet's rate and rounded to whole samples. The noise generator is clocked every
+// 16 x NP cycles (f = 1 MHz / (16 NP)): period x 256 / 625 samples, carried from one value to
+// the next; a period of 0 acts as 1.
+TEST_F(AySound, NoiseTakesANewValueEvery16TimesItsPeriodCycles) {
     struct Case {
         uint8_t period;
-        int samples;
+        double samples;
     };
-    for (const Case& c : {Case{0, 1}, Case{4, 1}, Case{5, 2}, Case{10, 3}, Case{31, 7}, Case{0xFF, 7}}) {
+    for (const Case& c :
+         {Case{3, 1.2288}, Case{10, 4.096}, Case{17, 6.9632}, Case{31, 12.6976}, Case{0xFF, 12.6976}}) {
         SCOPED_TRACE(testing::Message() << "noise period " << int(c.period));
         SetUp();
         // Alternating bits make every new noise value visible.
@@ -265,8 +272,27 @@ TEST_F(AySound, NoiseTakesANewValueEveryFloorPeriodTimes256Over1250PlusOneSample
         Set(7, 0x37); // noise on channel A only
         Set(8, 15);
         RunFrame();
-        for (int r : InnerRunLengths(RunFrame())) EXPECT_EQ(r, c.samples);
+        const std::vector<int> runs = InnerRunLengths(RunFrames(4));
+        ASSERT_FALSE(runs.empty());
+        double total = 0;
+        for (int r : runs) {
+            EXPECT_GE(r, static_cast<int>(c.samples));
+            EXPECT_LE(r, static_cast<int>(c.samples) + 1);
+            total += r;
+        }
+        EXPECT_NEAR(total / static_cast<double>(runs.size()), c.samples, c.samples * 0.01);
     }
+    // Period 0 is period 1.
+    Frame heard[2];
+    for (uint8_t period : {0, 1}) {
+        SetUp();
+        for (int i = 0; i < NoiseTableSize; ++i) AyGenerator.NoiseTable[i] = static_cast<uint8_t>(i % 3 == 0);
+        Set(6, period);
+        Set(7, 0x37);
+        Set(8, 15);
+        heard[period] = RunFrames(2);
+    }
+    EXPECT_EQ(heard[0], heard[1]);
 }
 
 // The envelope level as the sample shows it when all three channels follow the envelope:
@@ -290,6 +316,16 @@ class AyEnvelope : public AySound {
     }
 };
 
+// The levels the envelope goes through, each once however many samples it lasts.
+std::vector<int> Distinct(const std::vector<int>& levels) {
+    std::vector<int> steps;
+    for (int level : levels)
+        if (steps.empty() || steps.back() != level) steps.push_back(level);
+    return steps;
+}
+
+// The old test used period 0 for one step a sample; a period of 0 acts as 1 (16 cycles a
+// step, more than two a sample), so the shapes are checked at period 10 (4.096 samples a step).
 TEST_F(AyEnvelope, SixteenShapes) {
     enum Cycle { Fall, Rise, Low, High };
     struct Case {
@@ -306,7 +342,7 @@ TEST_F(AyEnvelope, SixteenShapes) {
         SCOPED_TRACE(testing::Message() << "shape " << int(c.shape));
         SetUp();
         FollowEnvelope();
-        Set(11, 0);
+        Set(11, 10);
         Set(12, 0);
         Set(13, c.shape);
         std::vector<int> expected;
@@ -316,22 +352,24 @@ TEST_F(AyEnvelope, SixteenShapes) {
                 expected.push_back(levels[cycle]);
             }
         }
-        // Period 0 steps at every sample, and the first step comes before sample 1 is mixed,
-        // so the level set by the shape write itself is never heard.
-        expected.erase(expected.begin());
         std::vector<int> heard = Levels(RunFrame());
-        heard.erase(heard.begin());
-        heard.resize(expected.size());
-        EXPECT_EQ(heard, expected);
+        heard.erase(heard.begin()); // sample 0 comes before the writes
+        std::vector<int> steps = Distinct(heard);
+        const std::vector<int> want = Distinct(expected);
+        if (steps.size() > want.size()) steps.resize(want.size()); // repeating shapes go on
+        EXPECT_EQ(steps, want);
     }
 }
 
-TEST_F(AyEnvelope, StepsEveryFloorPeriodTimes256Over625PlusOneSamples) {
+// The old test had a step every floor(period x 256 / 625) + 1 samples, rounded to whole
+// samples (and at most one a sample). A step lasts 16 x EP cycles, period x 256 / 625 samples
+// on average, carried from step to step; a period of 0 acts as 1.
+TEST_F(AyEnvelope, StepsEvery16TimesItsPeriodCycles) {
     struct Case {
         uint16_t period;
-        int samples;
+        double samples;
     };
-    for (const Case& c : {Case{0, 1}, Case{1, 1}, Case{2, 1}, Case{3, 2}, Case{10, 5}, Case{100, 41}}) {
+    for (const Case& c : {Case{3, 1.2288}, Case{10, 4.096}, Case{100, 40.96}, Case{0x123, 119.1936}}) {
         SCOPED_TRACE(testing::Message() << "envelope period " << c.period);
         SetUp();
         FollowEnvelope();
@@ -339,9 +377,55 @@ TEST_F(AyEnvelope, StepsEveryFloorPeriodTimes256Over625PlusOneSamples) {
         Set(12, static_cast<uint8_t>(c.period >> 8));
         Set(13, 8); // repeated falls: every step changes the level
         RunFrame();
-        const std::vector<int> runs = InnerRunLengths(RunFrames(2));
+        const std::vector<int> runs = InnerRunLengths(RunFrames(8));
         ASSERT_FALSE(runs.empty());
-        for (int r : runs) EXPECT_EQ(r, c.samples);
+        double total = 0;
+        for (int r : runs) {
+            EXPECT_GE(r, static_cast<int>(c.samples));
+            EXPECT_LE(r, static_cast<int>(c.samples) + 1);
+            total += r;
+        }
+        EXPECT_NEAR(total / static_cast<double>(runs.size()), c.samples, c.samples * 0.01);
+    }
+    // Periods 0 and 1 step more than twice a sample.
+    for (uint16_t period : {0, 1}) {
+        SetUp();
+        FollowEnvelope();
+        Set(11, static_cast<uint8_t>(period));
+        Set(12, 0);
+        Set(13, 12); // repeated rises
+        const std::vector<int> levels = Levels(RunFrame());
+        int steps = 0;
+        for (size_t k = 2; k <= 401; ++k) {
+            const int step = (levels[k] - levels[k - 1] + 16) % 16;
+            EXPECT_TRUE(step == 2 || step == 3) << k;
+            steps += step;
+        }
+        EXPECT_NEAR(steps, 400 * 625 / 256.0, 3) << period;
+    }
+}
+
+// Every write of register 13 restarts the envelope, its step timer included (the old code left
+// the timer running, so the first step after a write lasted anywhere up to a whole step):
+// after each write the level holds for one whole step.
+TEST_F(AyEnvelope, EachShapeWriteRestartsTheEnvelopeWithAWholeFirstStep) {
+    FollowEnvelope();
+    Set(11, 100); // 1600 cycles a step, 40.96 samples
+    Set(12, 0);
+    RunFrame();
+    const uint32_t writes[] = {1000, 7300, 14100, 19000};
+    for (uint32_t at : writes) Write(at, 13, 0); // decays from 15
+    const std::vector<int> levels = Levels(RunFrame());
+    for (uint32_t at : writes) {
+        const int first = static_cast<int>((at - FirstSamplePosition) / CyclesPerSample) + 1;
+        SCOPED_TRACE(at);
+        EXPECT_EQ(levels[static_cast<size_t>(first)], 15);
+        int held = 0;
+        for (size_t k = static_cast<size_t>(first); k < levels.size() && levels[k] == 15; ++k) ++held;
+        if (first + 41 < SamplesPerFrame) {
+            EXPECT_GE(held, 40);
+            EXPECT_LE(held, 41);
+        }
     }
 }
 

@@ -62,6 +62,16 @@ TEST(EventScriptParse, BadLinesNameTheirLine) {
         {"5 pad 2 FIRE sideways", "expected \"down\" or \"up\" after the pad button"},
         {"5 pad 2 FIRE up now", "unexpected \"now\""},
         {"5 paste /nonexistent/clip.txt", "paste: /nonexistent/clip.txt"},
+        {"5 save-state", "slot number from 1 to 9"},
+        {"5 save-state 0", "slot number from 1 to 9"},
+        {"5 load-state 10", "slot number from 1 to 9"},
+        {"5 load-state 3 now", "unexpected \"now\""},
+        {"5 rewind", "steps back"},
+        {"5 rewind 0", "steps back"},
+        {"5 rewind -2", "steps back"},
+        {"5 pictures", "\"whole\" or \"line\""},
+        {"5 sound loud", "\"on\" or \"off\""},
+        {"5 sound on", "belongs to frame 1"},
     };
     for (const BadLine& c : cases) {
         std::string error;
@@ -143,6 +153,26 @@ TEST(EventScriptLoad, OnlyARegularFileOfAScriptsSizeIsRead) {
     }
 }
 
+// A file that grows past the cap while it is read is refused as one over the cap is, the events
+// file and a file it pastes alike. /proc/self/pagemap stands for it: a regular file whose size
+// says 0 and whose reading gives far more than the cap.
+TEST(EventScriptLoad, AFileGrowingPastTheCapWhileReadIsRefused) {
+    constexpr char Growing[] = "/proc/self/pagemap";
+    const int fd = open(Growing, O_RDONLY);
+    if (fd < 0) GTEST_SKIP() << Growing << " cannot be read here";
+    close(fd);
+    const std::string tooLarge =
+        std::string(Growing) + " is too large (more than " + std::to_string(MaxEventScriptSize) + " bytes)";
+    std::string error;
+    EXPECT_FALSE(LoadEventScript(Growing, error));
+    EXPECT_EQ(error, "Events file " + tooLarge);
+
+    media_test::TempDir dir;
+    media_test::WriteFile(dir / "e", std::string("5 paste ") + Growing + "\n");
+    EXPECT_FALSE(LoadEventScript((dir / "e").c_str(), error));
+    EXPECT_EQ(error, dir / "e" + ":1: paste: " + tooLarge);
+}
+
 TEST_F(EventScriptTest, TypedTextHoldsEachKeyThreeFramesWithShiftWhereNeeded) {
     std::string error;
     ASSERT_TRUE(ParseEventScript("10 type a*\n", "e", error)) << error;
@@ -211,6 +241,50 @@ TEST_F(EventScriptTest, DropHandsItsFileToTheHostLayer) {
     EXPECT_EQ(path, "my games/a b.tap");
     EXPECT_EQ(PendingRequests, ReqLeaveRun) << "the run loop takes it between two instructions";
     EXPECT_FALSE(TakeDroppedFile(path));
+}
+
+// The forms a recording writes: each key by the name the script reads back (so a recorded key
+// replays as itself), the slots, the rewind, the way pictures are drawn and sound is made.
+TEST_F(EventScriptTest, WhatARecordingWritesReadsBack) {
+    for (uint16_t code = 1; code < 0x200; ++code) {
+        const std::string name = KeyNameOf(code);
+        if (name.empty()) continue;
+        std::string error;
+        ASSERT_TRUE(ParseEventScript("1 key " + name + " down\n", "e", error)) << name << ": " << error;
+        std::memset(KeyStates, 0, sizeof KeyStates);
+        EventScriptFrame(1);
+        EXPECT_EQ(KeyStates[code & 0xFF], 1) << name;
+    }
+    EXPECT_EQ(KeyNameOf(0x100 | 28), "KPENTER");
+    EXPECT_EQ(KeyNameOf(0x100 | 77), ""); // a prefixed code without a name is not recorded
+    EXPECT_EQ(KeyNameOf(27), "#27");
+    EXPECT_EQ(KeyNameOf(0xE0), ""); // the prefix itself is no key
+
+    std::string error;
+    ASSERT_TRUE(ParseEventScript("1 pictures whole\n1 sound off\n6 rewind 12\n", "e", error)) << error;
+    EXPECT_EQ(EventScriptStartingDrawing(), FrameDrawing::Whole);
+    EXPECT_EQ(EventScriptStartingSound(), SoundMaking::Never);
+    EXPECT_TRUE(EventScriptRewinds());
+    // The rewind is done where the machine stands between two instructions.
+    PendingRequests = 0;
+    RunTo(5);
+    EXPECT_EQ(PendingRequests & ReqLeaveRun, 0);
+    RunTo(6);
+    EXPECT_EQ(PendingRequests & ReqLeaveRun, ReqLeaveRun);
+    FrameDrawingMode = FrameDrawing::HostPace;
+}
+
+// A second file joins the first: a recording made while a script drove the run replays with it.
+TEST_F(EventScriptTest, ASecondFileJoinsTheFirst) {
+    std::string error;
+    ASSERT_TRUE(ParseEventScript("2 key A down\n", "script", error));
+    ASSERT_TRUE(ParseEventScript("1 key B down\n3 key A up\n", "recording", error, true));
+    EXPECT_FALSE(ParseEventScript("4 jump\n", "bad", error, true));
+    RunTo(2);
+    EXPECT_EQ(KeyStates[30], 1);
+    EXPECT_EQ(KeyStates[48], 1);
+    RunTo(4);
+    EXPECT_EQ(KeyStates[30], 0);
 }
 
 } // namespace

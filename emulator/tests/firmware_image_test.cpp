@@ -78,14 +78,14 @@ TEST_F(FirmwareImage, ShowsTheProgramVersion) {
 
 // The settings lines as the emulator tells them apart: a key it knows, a menu slot "NN=",
 // or a line it ignores.
-constexpr std::array<std::string_view, 40> KnownKeys = {
+constexpr std::array<std::string_view, 41> KnownKeys = {
     "Computer=", "DiskController=", "Oric1Rom=", "AtmosRom=", "MicrodiscEprom=", "JasminEprom=", "Bank7=",
     "Bank6=", "Bank5=", "Bank4=", "Bank3=", "Bank2=", "Bank1=", "RamPattern=", "DriveA=", "DriveB=",
     "DriveC=", "DriveD=", "Clock=", "AsynchronousController=", "SerialPort=", "RealTimeClock=",
     "JoystickPort=", "Joystick=", "Printer=", "PrinterOutput=", "DumpFile=", "PrinterAppend=",
     // The window's, the screenshots' and the videos' own keys.
     "WindowScale=", "FullScreen=", "PixelAspect=", "IntegerScale=", "Scanlines=", "CrtLook=",
-    "ScreenshotFormat=", "VideoFormat=", "VideoScale=", "VideoLook=", "Keyboard=", "KeyRemap="};
+    "ScreenshotFormat=", "VideoFormat=", "VideoScale=", "VideoLook=", "Keyboard=", "KeyRemap=", "Rewind="};
 
 struct IniFile {
     std::map<std::string, std::string> keys;

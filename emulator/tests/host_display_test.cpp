@@ -127,6 +127,10 @@ const ScancodeCase ScancodeCases[] = {
     {SDL_SCANCODE_F1, HostOnly, 59},
     {SDL_SCANCODE_F2, HostOnly, 60},
     {SDL_SCANCODE_F3, HostOnly, 61},
+    {SDL_SCANCODE_HOME, HostOnly, 102},
+    {SDL_SCANCODE_END, HostOnly, 107},
+    {SDL_SCANCODE_INSERT, HostOnly, 110},
+    {SDL_SCANCODE_DELETE, HostOnly, 111},
     {SDL_SCANCODE_F4, HostOnly, 62},
     {SDL_SCANCODE_F5, HostOnly, 63},
     {SDL_SCANCODE_F6, HostOnly, 64},
@@ -183,8 +187,7 @@ TEST(SdlKeymap, EveryOricKeyIsReachableAndNothingElseIsSent) {
     EXPECT_EQ(reached.size(), 61u);
     // Every listed scancode, and Print Screen.
     EXPECT_EQ(mapped, static_cast<int>(std::size(ScancodeCases)) + 1);
-    for (SDL_Scancode unused : {SDL_SCANCODE_HOME, SDL_SCANCODE_END, SDL_SCANCODE_DELETE, SDL_SCANCODE_INSERT,
-                                SDL_SCANCODE_LGUI, SDL_SCANCODE_UNKNOWN}) {
+    for (SDL_Scancode unused : {SDL_SCANCODE_LGUI, SDL_SCANCODE_UNKNOWN}) {
         HostKeyCode key{};
         EXPECT_FALSE(HostKeyForScancode(unused, &key)) << SDL_GetScancodeName(unused);
     }
@@ -240,7 +243,7 @@ TEST_F(KeyQueueTest, ExtendedKeysSendThePrefixAndAreTheirOwnKeys) {
 
 TEST(HeadlessDisplay, OpensPresentsAndCloses) {
     char error[128] = "";
-    ASSERT_TRUE(DisplayOpen(DisplayOptions{.Headless = true}, error, sizeof error));
+    ASSERT_TRUE(DisplayOpen(HeadlessDisplay, DisplayOptions{.Headless = true}, error, sizeof error));
     EXPECT_TRUE(DisplayIsOpen());
     const uint32_t before = DisplayPresents;
     DisplayPresent();
@@ -257,8 +260,8 @@ TEST(HeadlessDisplay, OpensPresentsAndCloses) {
 // tick consumed. In warp mode it does not wait, and the host's own work keeps to wall-clock ticks.
 TEST(HeadlessDisplay, IdleTickPresentsPumpsAndConsumesTheTick) {
     char error[128] = "";
-    ASSERT_TRUE(DisplayOpen(DisplayOptions{.Headless = true}, error, sizeof error));
-    TimingStart();
+    ASSERT_TRUE(DisplayOpen(HeadlessDisplay, DisplayOptions{.Headless = true}, error, sizeof error));
+    TimingStart(MonotonicTiming);
     ClearQueuedKeys();
     QueueHostKey(30, false, true);
     uint32_t before = DisplayPresents;
@@ -295,7 +298,7 @@ class SdlDisplayTest : public ::testing::Test {
     }
     void Open(int scale) {
         char error[256] = "";
-        ASSERT_TRUE(DisplayOpen(DisplayOptions{.Scale = scale}, error, sizeof error)) << error;
+        ASSERT_TRUE(DisplayOpen(SdlDisplay, DisplayOptions{.Scale = scale}, error, sizeof error)) << error;
     }
     // The colour at window pixel (x, y) after a present, as 0xRRGGBB.
     static uint32_t WindowPixel(int x, int y) {
@@ -408,7 +411,7 @@ TEST_F(SdlDisplayTest, KeysArePositionalAndRepeatsAreDropped) {
     Open(1);
     PushKey(SDL_SCANCODE_Q, true);
     PushKey(SDL_SCANCODE_Q, true, 0, 1);
-    PushKey(SDL_SCANCODE_HOME, true);
+    PushKey(SDL_SCANCODE_LGUI, true);
     PushKey(SDL_SCANCODE_KP_DIVIDE, true);
     EXPECT_EQ(PumpSdl(), (Events{{16, 1}, {0xE0, 1}, {53, 1}}));
 }

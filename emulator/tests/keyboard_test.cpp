@@ -207,7 +207,7 @@ TEST_F(KeyboardTest, HostKeysRaiseTheirRequests) {
         bool abortsMenu;
     };
     const Case cases[] = {
-        {"F1", false, 59, ReqMenu, 0, true},      {"F3", false, 61, 0, 0, false},
+        {"F1", false, 59, ReqMenu, 0, true},      {"F2", false, 60, 0, 0, false},
         {"F6", false, 64, ReqDiskBoot, 0, true},  {"F7", false, 65, ReqWarmReset, 0, true},
         {"F8", false, 66, ReqColdReset, 0, true}, {"F9", false, 67, 0, ReqSnapshotQuit, true},
         {"F10", false, 68, 0, ReqQuit, true},     {"Print Screen", true, 55, 0, ReqScreenshot, false},

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "board/state_slots.h"
 #include "core/machine.h"
 #include "devices/ay_sound.h"
 #include "devices/keyboard.h"
@@ -21,6 +22,7 @@
 #include "firmware_font.h"
 #include "host/host_keys.h"
 #include "host/machine_sound.h"
+#include "host/video_recording.h"
 #include "media/disk_image.h"
 #include "media/printer.h"
 #include "media/settings.h"
@@ -143,8 +145,11 @@ class MenuTest : public ::testing::Test {
         for (int d = 0; d < DriveSlotCount; ++d) CloseDiskImage(d);
         ResetFileSelector();
         ConnectMenuMedia();
+        // A desktop's host: it has video encoders to load (none is loaded here).
+        VideoEncoderLoader = [](std::string&) -> const VideoEncoderOps* { return nullptr; };
     }
     void TearDown() override {
+        VideoEncoderLoader = nullptr;
         MenuIdleStep = StandardMenuIdleStep;
         CloseTape();
         for (int d = 0; d < DriveSlotCount; ++d) CloseDiskImage(d);
@@ -222,15 +227,16 @@ TEST_F(MenuTest, BarMovesBetweenTheItemsShown) {
         std::vector<int> rows; // the bar's row as opened, then after each Down
     } cases[] = {
         // Drive A is offered without a controller; the tape file row in fast mode too.
-        {"no controller, fast mode", false, {}, false, false, {7, 9, 10, 12, 14, 14}},
-        {"every item: the rows of old",
+        {"no controller, fast mode", false, {}, false, false, {7, 9, 10, 12, 14, 16, 16}},
+        // Eleven items and their blank rows fill the rows 5 to 20.
+        {"every item, from row 5",
          true,
          {0, 1, 2, 3},
          true,
          true,
-         {7, 8, 9, 10, 12, 13, 14, 16, 18, 20, 20}},
-        {"drives A and C, a printer", true, {0, 2}, false, true, {7, 8, 10, 11, 13, 15, 17, 17}},
-        {"a controller without drives", true, {}, false, false, {7, 8, 10, 12, 12}},
+         {5, 6, 7, 8, 10, 11, 12, 14, 16, 18, 20, 20}},
+        {"drives A and C, a printer", true, {0, 2}, false, true, {7, 8, 10, 11, 13, 15, 17, 19, 19}},
+        {"a controller without drives", true, {}, false, false, {7, 8, 10, 12, 14, 14}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -295,8 +301,10 @@ TEST_F(MenuTest, MenuScreenFromTheTexts) {
     Settings.Printer = true;
     PrinterActive = true;
     MenuItem = MenuItemId::DriveB;
+    SetStateTitle("a title with no slot saved");
     DrawMenu();
     MenuHighlightRow(RowOf(MenuItem));
+    SetStateTitle(nullptr);
 
     EXPECT_EQ(RowBytes(0, 0, 2), (std::vector<uint8_t>{0x10, 0x07}));
     EXPECT_EQ(ScreenRow(0), "      Quorvane 0.99g2");
@@ -304,8 +312,8 @@ TEST_F(MenuTest, MenuScreenFromTheTexts) {
         EXPECT_EQ(RowBytes(r, 2, 1), std::vector<uint8_t>{0x0A});
         EXPECT_EQ(ScreenRow(r), "   Emulator menu");
     }
-    // Three drives, the tape's mode and file, the speed, the sound and the printer, a blank row
-    // between groups.
+    // Three drives, the tape's mode and file, the speed, the sound, the state slot and the
+    // printer, a blank row between groups.
     EXPECT_EQ(RowBytes(7, 2, 4), (std::vector<uint8_t>{9, 0x20, 0x20, 8})) << "writable";
     EXPECT_EQ(RowBytes(8, 2, 4), (std::vector<uint8_t>{9, 0x20, 0x21, 8})) << "read-only";
     EXPECT_EQ(ScreenRow(7), "      slot02 game.dsk") << "the name without its folder";
@@ -315,7 +323,8 @@ TEST_F(MenuTest, MenuScreenFromTheTexts) {
     EXPECT_EQ(ScreenRow(12), "      slot09") << "fast mode's tape file, none chosen";
     EXPECT_EQ(ScreenRow(14), "  slot15  1.0 MHz");
     EXPECT_EQ(ScreenRow(16), "  slot16 slot08");
-    EXPECT_EQ(ScreenRow(18), "  slot20 slot21");
+    EXPECT_EQ(ScreenRow(18), "  State slot 1:  empty");
+    EXPECT_EQ(ScreenRow(20), "  slot20 slot21");
     EXPECT_EQ(ScreenRow(21), "  F1      F2      F3      F4      F5");
     EXPECT_EQ(RowBytes(21, 0, 2), (std::vector<uint8_t>{0x12, 0x04})) << "paper green, ink blue";
     EXPECT_EQ(ScreenRow(22), "  slot24");
@@ -331,6 +340,15 @@ TEST_F(MenuTest, MenuScreenFromTheTexts) {
     DrawMenu();
     EXPECT_EQ(ScreenRow(24), "          F7      F8      F9      F10");
     EXPECT_EQ(ScreenRow(25), "          Warm");
+
+    // A host without video encoders (the browser's page) cannot record: F3's cell is blank.
+    VideoEncoderLoader = nullptr;
+    SetText(24, "Close   Sound   Video   Speed   Speed");
+    SetText(25, "menu    on/off  on/off  x 2     reset");
+    DrawMenu();
+    EXPECT_EQ(ScreenRow(21), "  F1      F2              F4      F5");
+    EXPECT_EQ(ScreenRow(22), "  Close   Sound           Speed   Speed");
+    EXPECT_EQ(ScreenRow(23), "  menu    on/off          x 2     reset");
 }
 
 // The texts quorvane.ini does not give are the menu's own, in English; one it gives, even
@@ -400,8 +418,9 @@ TEST_F(MenuTest, HelpLineFollowsTheItem) {
         DrawMenu();
         EXPECT_EQ(ScreenRow(27), c.help);
     }
-    // A mounted tape that the mode does not play says so (the --tape file, or the mode switched
-    // after the tape was chosen).
+    // Signal mode plays every tape, a .tap as the signal CSAVE writes; fast mode loads programs,
+    // so a recording without any says that signal mode plays it (the --tape file, or the mode
+    // switched after the tape was chosen).
     TempDir dir;
     WriteFile(dir / "bytes.tap", "\x16\x16\x16\x24" + std::string(100, 'p'));
     WriteFile(dir / "levels", std::string(1000, '\xAA'));
@@ -411,9 +430,9 @@ TEST_F(MenuTest, HelpLineFollowsTheItem) {
         bool signalMode;
         const char* help;
     } mounted[] = {
-        {"bytes.tap", true, "Not a level recording: play in fast mode"},
+        {"bytes.tap", true, "slot28"},
         {"bytes.tap", false, "Return: change  Del: remove"},
-        {"levels", false, "A level recording: signal mode plays it"},
+        {"levels", false, "No ROM programs: signal mode plays it"},
         {"levels", true, "slot28"},
     };
     for (const auto& m : mounted) {

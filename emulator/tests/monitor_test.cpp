@@ -12,6 +12,7 @@
 
 #include "bare_machine.h"
 #include "board/snapshot.h"
+#include "board/state_slots.h"
 #include "devices/keyboard.h"
 #include "devices/video.h"
 #include "firmware_font.h"
@@ -555,6 +556,21 @@ TEST_F(MonitorOnBareMachine, SnapshotSavedAndLoadedLeavesTheMachineAsItWas) {
     MonitorCommand("load " + (dir / "short"), out);
     EXPECT_NE(out.find("short is incomplete"), std::string::npos) << out;
     EXPECT_EQ(Cpu.PC, saved.PC); // as the last good load left it
+
+    // A digit is a slot: the file the save-state keys use, in the current folder.
+    media_test::WorkingDir in(dir.path());
+    SetStateTitle("game.tap");
+    out.clear();
+    MonitorCommand("save 3", out);
+    EXPECT_NE(out.find("Saved game-3.sav"), std::string::npos) << out;
+    EXPECT_GT(ReadFile(dir / "game-3.sav").size(), SnapshotFileSize);
+    MonitorCommand("r a=66", out);
+    MonitorCommand("load 3", out);
+    EXPECT_EQ(Cpu.A, 0x77);
+    out.clear();
+    MonitorCommand("load 4", out);
+    EXPECT_NE(out.find("game-4.sav does not exist"), std::string::npos) << out;
+    SetStateTitle(nullptr);
 }
 
 // lf, ll and ld read only a regular file, and no more of it than they can use: a device that never

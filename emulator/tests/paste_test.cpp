@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/machine.h"
+#include "desktop_host.h"
 #include "devices/keyboard.h"
 #include "host/host_keys.h"
 #include "media/printer.h"
@@ -233,7 +234,7 @@ TEST(PasteIntoBasic, AThirtyLineProgramListsAsItsSource) {
         alarm(60);
         PrinterActive = true;
         const char* args[] = {"quorvane", "--headless", "--warp", "--events", "e", nullptr};
-        RunQuorvane(5, const_cast<char**>(args), environ);
+        RunQuorvane(5, const_cast<char**>(args), environ, quorvane_test::DesktopHost);
     });
     ASSERT_EQ(result.exitCode, 0) << result.output;
     // The Oric prints its pound sign as its own code, 0x5F; a listed line starts with a space.

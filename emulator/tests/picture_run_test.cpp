@@ -67,8 +67,8 @@ TEST_F(PictureRun, TheMenuChangesTheWindowsLook) {
     std::string events = "10 tap F1\n";
     int frame = 20;
     // From drive A, the first item (offered without a controller): the tape mode and file, the
-    // speed, the sound, then the look.
-    for (const char* key : {"DOWN", "DOWN", "DOWN", "DOWN", "DOWN", "RIGHT", "DOWN", "RETURN", "DOWN",
+    // speed, the sound, the state slot, then the look.
+    for (const char* key : {"DOWN", "DOWN", "DOWN", "DOWN", "DOWN", "DOWN", "RIGHT", "DOWN", "RETURN", "DOWN",
                             "RIGHT", "RIGHT", "DOWN", "SPACE", "DOWN"}) {
         events += std::to_string(frame) + " tap " + key + "\n";
         frame += 8;

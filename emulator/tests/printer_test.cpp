@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "desktop_host.h"
 #include "media/settings.h"
 #include "media_test_support.h"
 #include "program/startup.h"
@@ -148,7 +149,7 @@ TEST_F(PrinterTest, LprintAndLlistFromAtmosBasic) {
             alarm(60);
             PrinterActive = on;
             const char* args[] = {"quorvane", "--headless", "--warp", "--events", "e", nullptr};
-            RunQuorvane(5, const_cast<char**>(args), environ);
+            RunQuorvane(5, const_cast<char**>(args), environ, quorvane_test::DesktopHost);
         });
         EXPECT_EQ(result.exitCode, 0) << result.output;
         EXPECT_EQ(ReadFile(run / "out.txt"), c.printed);

@@ -14,6 +14,7 @@
 
 #include "core/machine.h"
 #include "devices/video.h"
+#include "media/png_screenshot.h"
 #include "media/screenshot.h"
 #include "png_decode.h"
 
@@ -117,8 +118,11 @@ class ScreenshotFiles : public ::testing::Test {
         std::snprintf(dir_, sizeof dir_, "%s", "/tmp/screenshot_test_XXXXXX");
         ASSERT_NE(mkdtemp(dir_), nullptr);
         ASSERT_EQ(chdir(dir_), 0);
+        // The desktop's encoder, as its start-up hands it over.
+        PngScreenshotEncoder = BuildPngScreenshot;
     }
     void TearDown() override {
+        PngScreenshotEncoder = nullptr;
         ASSERT_EQ(chdir(saved_), 0);
         std::filesystem::remove_all(dir_);
     }
@@ -171,6 +175,17 @@ TEST_F(ScreenshotFiles, BothFormatsShareTheNumbers) {
     ASSERT_GT(png.size(), 8u);
     EXPECT_EQ(std::string(png.begin() + 1, png.begin() + 4), "PNG");
     EXPECT_EQ(Read("Screen4.bmp").size(), 54838u);
+}
+
+// A host without a PNG encoder (the browser's page) writes the bitmap under the next number.
+TEST_F(ScreenshotFiles, WithoutAPngEncoderAPngIsWrittenAsTheBitmap) {
+    const std::vector<uint8_t> pixels = TestPicture();
+    PngScreenshotEncoder = nullptr;
+    EXPECT_EQ(TakeScreenshot(pixels.data(), ScreenshotFormat::Png), 1);
+    std::vector<uint8_t> expected(ScreenshotFileSize);
+    BuildScreenshot(pixels.data(), expected.data());
+    EXPECT_EQ(Read("Screen1.bmp"), expected);
+    EXPECT_NE(access("Screen1.png", F_OK), 0);
 }
 
 // The request names its formats: the keys' one and the events file's each get their file.

@@ -44,7 +44,7 @@ class SdlAudio : public ::testing::Test {
 TEST_F(SdlAudio, AHostWithoutSoundRunsSilently) {
     UseDriver("no-such-audio-driver");
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(SoundOpen(true));
+    EXPECT_FALSE(SoundOpen(&SdlSoundOutput));
     // The message names SDL's reason, which names the driver asked for.
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out.rfind("Can't open the sound device: ", 0), 0u) << out;
@@ -70,7 +70,7 @@ TEST_F(SdlAudio, TheAudioLibrarysChatterStaysOffTheTerminal) {
         dup2(STDOUT_FILENO, STDERR_FILENO);
         setenv("SDL_AUDIODRIVER", "alsa", 1);
         setenv("ALSA_CONFIG_PATH", "/nonexistent/alsa.conf", 1); // no device, whatever the host has
-        std::printf(SoundOpen(true) ? "opened\n" : "");
+        std::printf(SoundOpen(&SdlSoundOutput) ? "opened\n" : "");
     });
     if (r.output == "opened\n") GTEST_SKIP() << "ALSA opened a device here";
     // Our line, unless an earlier test of this program has said it already.
@@ -81,7 +81,7 @@ TEST_F(SdlAudio, TheAudioLibrarysChatterStaysOffTheTerminal) {
 TEST_F(SdlAudio, TheHeadlessHostOpensNoDevice) {
     UseDriver("dummy");
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(SoundOpen(false));
+    EXPECT_FALSE(SoundOpen(nullptr));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
 }
@@ -89,7 +89,7 @@ TEST_F(SdlAudio, TheHeadlessHostOpensNoDevice) {
 TEST_F(SdlAudio, FramesAreQueuedWithoutLettingTheLatencyGrow) {
     if (!DummyDriverBuiltIn()) GTEST_SKIP() << "this SDL has no dummy audio driver";
     UseDriver("dummy");
-    ASSERT_TRUE(SoundOpen(true));
+    ASSERT_TRUE(SoundOpen(&SdlSoundOutput));
     EXPECT_TRUE(SoundOn);
     EXPECT_TRUE(SoundAudible());
     FillToneFrame();

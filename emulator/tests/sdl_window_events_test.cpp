@@ -29,7 +29,7 @@ class SdlWindowTest : public ::testing::Test {
         setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
         VideoInit(Settings.Monochrome, Settings.CubeMode);
         char error[256] = "";
-        if (!DisplayOpen(DisplayOptions{.Scale = 1}, error, sizeof error)) GTEST_SKIP() << error;
+        if (!DisplayOpen(SdlDisplay, DisplayOptions{.Scale = 1}, error, sizeof error)) GTEST_SKIP() << error;
         PendingRequests = 0;
     }
     void TearDown() override {

@@ -63,26 +63,20 @@ class ViaTest : public ::testing::Test {
     static uint8_t R(uint8_t reg) { return ViaRead(static_cast<uint16_t>(0x0300 + reg)); }
     static bool Irq() { return (PendingRequests & IrqVia) != 0; }
 
-    // One instruction of the given length, charged after its register accesses, as the
-    // processor's epilogue does.
-    static void Step(int cycles) {
-        CycleBudget -= cycles;
-        if (CycleBudget < 0) RunScheduler();
-    }
-
-    // Exactly n cycles, with every event that falls due in them (none lost to overdraft).
-    static void Run(uint32_t n) {
-        while (n > 0) {
-            const auto left = static_cast<uint32_t>(CycleBudget);
-            if (n < left) {
-                CycleBudget -= static_cast<int32_t>(n);
-                return;
-            }
-            n -= left;
-            CycleBudget = 0;
+    // Puts the machine at cycle t as the processor reaches an access made in that cycle: the
+    // events that take effect in it or before are served first.
+    static void At(uint32_t t) {
+        CycleBudget -= static_cast<int32_t>(t - CurrentCycle());
+        if (CycleBudget <= 0) {
+            --CycleBudget;
             RunScheduler();
+            ++CycleBudget;
         }
     }
+
+    // The counters as they stand, without the low byte's read clearing a flag.
+    static uint16_t T1() { return ViaTimer1Counter(); }
+    static uint16_t T2() { return ViaTimer2Counter(); }
 
     static void StartT1(uint16_t latch) {
         W(T1cL, static_cast<uint8_t>(latch));
@@ -106,8 +100,11 @@ TEST_F(ViaTest, ResetLeavesNoFlagsNoTimersAndNoLine) {
     for (int reg = 0; reg < 16; ++reg) EXPECT_EQ(MemoryImage[0x0300 + reg], 0) << reg;
 }
 
-// The Atmos ROM's system timer: latch 0x2710, free-run, T1 interrupt enabled.
-TEST_F(ViaTest, FreeRunningTimer1InterruptsEveryLatchCycles) {
+// The Atmos ROM's system timer: latch 0x2710, free-run, T1 interrupt enabled. The old test
+// expected a flag every 10000 cycles, the latch; the 6522 sets it N + 1.5 cycles after the
+// write to T1C-H and every N + 2 cycles after that (0 and 0xFFFF each take a cycle before the
+// reload), which Oric programs allow for when they compute a latch.
+TEST_F(ViaTest, FreeRunningTimer1FlagsEveryLatchPlusTwoCycles) {
     struct Case {
         const char* name;
         bool ackByIfrWrite;
@@ -117,14 +114,17 @@ TEST_F(ViaTest, FreeRunningTimer1InterruptsEveryLatchCycles) {
         SetUp();
         W(Acr, 0x40);
         W(Ier, 0xC0);
+        At(10);
         StartT1(10000);
-        for (int period = 0; period < 3; ++period) {
-            Run(9999);
-            EXPECT_FALSE(Irq()) << period;
-            EXPECT_EQ(R(Ifr), 0x00);
-            Run(1);
+        for (uint32_t period = 0; period < 3; ++period) {
+            const uint32_t flagAt = 10 + 10000 + 2 + 10002 * period; // the cycle showing 0xFFFF
+            At(flagAt - 1);
+            EXPECT_EQ(R(Ifr), 0x00) << period;
+            At(flagAt);
+            EXPECT_EQ(R(Ifr), 0xC0) << "the flag is up in the cycle it is set";
+            EXPECT_FALSE(Irq()) << "the 6502 counts it from the end of that cycle";
+            At(flagAt + 1);
             EXPECT_TRUE(Irq()) << period;
-            EXPECT_EQ(SchedulerState.TotalCycles + CyclesRunInSlice(), 10000u * (period + 1));
             EXPECT_EQ(R(Ifr), 0xC0);
             R(T1cH); // the high byte leaves the flag alone
             EXPECT_EQ(R(Ifr), 0xC0);
@@ -138,45 +138,94 @@ TEST_F(ViaTest, FreeRunningTimer1InterruptsEveryLatchCycles) {
     }
 }
 
+// What the counters read, cycle by cycle, as the data sheet's timing diagrams draw them: N in
+// the cycle after the write, down to 0, then 0xFFFF in the cycle of the flag; timer 1 then
+// shows its latch again (in both modes), timer 2 counts on. The old tests read the counter as
+// the cycles left to an event at the latch (N - 4 at the next instruction, N at the time-out).
+TEST_F(ViaTest, CountersReadAsTheDataSheetDrawsThem) {
+    constexpr uint16_t N = 0x1234;
+    struct Row {
+        uint32_t after; // cycles after the write
+        uint16_t t1;
+        uint16_t t2;
+    };
+    const Row rows[] = {
+        {1, N, N},
+        {2, N - 1, N - 1},
+        {0x35 + 1, 0x11FF, 0x11FF},
+        {N, 1, 1},
+        {N + 1, 0, 0},
+        {N + 2, 0xFFFF, 0xFFFF},
+        {N + 3, N, 0xFFFE},
+        {N + 4, N - 1, 0xFFFD},
+        {2 * N + 4, 0xFFFF, static_cast<uint16_t>(0xFFFF - N - 2)},
+        {2 * N + 5, N, 0xFFFF - N - 3},
+    };
+    for (const uint8_t acr : {0x00, 0x40}) {
+        SCOPED_TRACE(testing::Message() << "ACR 0x" << std::hex << int(acr));
+        SetUp();
+        W(Acr, acr);
+        At(100);
+        StartT1(N);
+        W(T2cL, static_cast<uint8_t>(N));
+        W(T2cH, static_cast<uint8_t>(N >> 8));
+        for (const Row& r : rows) {
+            At(100 + r.after);
+            EXPECT_EQ(R(T1cH) << 8 | R(T1cL), r.t1) << r.after;
+            EXPECT_EQ(R(T2cH) << 8 | R(T2cL), r.t2) << r.after;
+        }
+    }
+    // The frame event stays where it was.
+    EXPECT_EQ(SchedulerState.TotalCycles + SchedulerState.FrameCountdown, FarFrame);
+}
+
 TEST_F(ViaTest, OneShotTimer1FlagsOnceUntilRearmed) {
     W(Ier, 0xC0);
-    StartT1(500);
-    Run(500);
+    StartT1(500); // at cycle 0: the flag in cycle 502
+    At(502);
+    EXPECT_FALSE(Irq());
+    At(503);
     EXPECT_TRUE(Irq());
     W(T1lH, 0x02); // a latch write after the time-out keeps the flag
     EXPECT_EQ(R(Ifr), 0xC0);
     R(T1cL);
     EXPECT_FALSE(Irq());
-    // The timer keeps reloading from the latch (now 0x02F4) but raises no second flag.
-    Run(500 + 0x02F4 * 3);
+    // The timer keeps reloading from the latch (now 0x02F4) but sets no second flag.
+    At(503 + (0x02F4 + 2) * 3);
     EXPECT_EQ(R(Ifr), 0x00);
     EXPECT_EQ(ViaState.T1Armed, 0);
-    W(T1cH, 0x00); // re-arm with latch 0x00F4
-    Run(0xF3);
-    EXPECT_FALSE(Irq());
-    Run(1);
-    EXPECT_TRUE(Irq());
+    W(T1cH, 0x00); // re-armed with latch 0x00F4 at this cycle
+    const uint32_t rearmed = CurrentCycle();
+    At(rearmed + 0xF4 + 1);
+    EXPECT_EQ(R(Ifr), 0x00);
+    At(rearmed + 0xF4 + 2);
+    EXPECT_EQ(R(Ifr), 0xC0);
 }
 
-TEST_F(ViaTest, Timer1TogglesPb7AsAcrSays) {
+// The old table toggled PB7 at every reload of a one-shot after its first time-out and not at
+// that time-out; the data sheet's one-shot pulse is PB7 low from the write to T1C-H until the
+// time-out, then high, and only free-run mode inverts PB7 at each time-out.
+TEST_F(ViaTest, Timer1DrivesPb7AsAcrSays) {
     struct Case {
         uint8_t acr;
-        std::vector<bool> pb7AfterEachTimeout; // PB7 starts high after reset
+        bool pb7AfterWrite; // PB7 starts high after reset
+        std::vector<bool> pb7AfterEachTimeout;
         std::vector<bool> flagAfterEachTimeout;
     };
     const Case cases[] = {
-        {0xC0, {false, true, false}, {true, true, true}},  // free-run, PB7 driven
-        {0x80, {true, false, true}, {true, false, false}}, // one-shot: the first time-out only flags
-        {0x40, {true, true, true}, {true, true, true}},    // free-run, PB7 not driven
-        {0x00, {true, true, true}, {true, false, false}},  // one-shot, PB7 not driven
+        {0xC0, true, {false, true, false}, {true, true, true}},  // free-run, PB7 a square wave
+        {0x80, false, {true, true, true}, {true, false, false}}, // one-shot, PB7 one low pulse
+        {0x40, true, {true, true, true}, {true, true, true}},    // free-run, PB7 not driven
+        {0x00, true, {true, true, true}, {true, false, false}},  // one-shot, PB7 not driven
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "ACR 0x" << std::hex << int(c.acr));
         SetUp();
         W(Acr, c.acr);
         StartT1(300);
+        EXPECT_EQ((ViaState.PortBPins & 0x80) != 0, c.pb7AfterWrite);
         for (std::size_t i = 0; i < c.pb7AfterEachTimeout.size(); ++i) {
-            Run(300);
+            At(303 + 302 * static_cast<uint32_t>(i));
             EXPECT_EQ((ViaState.PortBPins & 0x80) != 0, c.pb7AfterEachTimeout[i]) << i;
             EXPECT_EQ((R(Ifr) & 0x40) != 0, c.flagAfterEachTimeout[i]) << i;
             W(Ifr, 0x40);
@@ -184,57 +233,64 @@ TEST_F(ViaTest, Timer1TogglesPb7AsAcrSays) {
     }
 }
 
-TEST_F(ViaTest, CounterReadsCountTheArmingStoreButNotTheReadingInstruction) {
-    Step(10); // somewhere in the middle of a slice
-    const uint32_t frameAt = SchedulerState.TotalCycles + SchedulerState.FrameCountdown;
-    StartT1(100); // STA abs: the write, then its 4 cycles
-    EXPECT_EQ(CycleBudget, 100);
-    Step(4);
-    EXPECT_EQ(R(T1cL), 96); // LDA abs: the read comes before its own cycles
-    EXPECT_EQ(R(T1cH), 0);
-    Step(4);
-    EXPECT_EQ(R(T1cL), 92);
-    EXPECT_EQ(SchedulerState.TotalCycles + SchedulerState.FrameCountdown, frameAt); // frame on schedule
-}
-
-TEST_F(ViaTest, CounterHighByteAndReloadAfterTimeout) {
-    W(Acr, 0x40);
-    StartT1(0x1234);
-    Run(0x35);
-    EXPECT_EQ(R(T1cH), 0x11);
-    EXPECT_EQ(R(T1cL), 0xFF);
-    Run(0x1234 - 0x35);
-    EXPECT_EQ(R(T1cH), 0x12); // reloaded at the time-out
-    EXPECT_EQ(R(T1cL), 0x34);
-}
-
 TEST_F(ViaTest, Timer2OneShot) {
     W(Ier, 0xA0);
     W(T2cL, 0x34);
     EXPECT_EQ(ViaState.T2Countdown, CountdownIdle); // the low byte alone starts nothing
-    W(T2cH, 0x12);
+    W(T2cH, 0x12);                                  // at cycle 0: the flag in cycle 0x1236, N + 1.5 cycles on
     EXPECT_EQ(ViaState.T2Armed, 1);
-    Run(0x1233);
-    EXPECT_FALSE(Irq());
-    EXPECT_EQ(R(T2cH), 0x00);
-    EXPECT_EQ(R(T2cL), 0x01);
-    Run(1);
-    EXPECT_TRUE(Irq());
+    At(0x1235);
+    EXPECT_EQ(R(Ifr), 0x00);
+    At(0x1236);
     EXPECT_EQ(R(Ifr), 0xA0);
-    EXPECT_EQ(ViaState.T2Armed, 0);
-    EXPECT_EQ(R(T2cH), 0xFF); // counts on down from 0xFFFF
+    At(0x1237);
     EXPECT_TRUE(Irq());
-    EXPECT_EQ(R(T2cL), 0xFF);
+    EXPECT_EQ(ViaState.T2Armed, 0);
+    EXPECT_EQ(R(T2cH), 0xFF); // counts on down, 0xFFFE in this cycle
+    EXPECT_TRUE(Irq());
+    EXPECT_EQ(R(T2cL), 0xFE);
     EXPECT_FALSE(Irq());
-    Run(0x100);
+    At(0x1237 + 0x100);
     EXPECT_EQ(R(T2cH), 0xFE);
-    // The stopped timer's idle countdown running out raises no second flag.
-    ViaTimer2Expired();
+    // Its next pass through 0xFFFF, 65536 cycles after the first, sets no second flag.
+    At(0x1236 + 0x10000 + 1);
+    EXPECT_EQ(T2(), 0xFFFE);
     EXPECT_EQ(R(Ifr), 0x00);
     // Restarting clears a pending T2 flag.
     ViaRaiseFlags(0x20);
     W(T2cH, 0x00);
     EXPECT_EQ(R(Ifr), 0x00);
+}
+
+// ACR bit 5: timer 2 counts the falls of PB6 (on the Oric an output, the tape relay: what the
+// port drives there is counted). Reaching 0 sets the flag, once a start; the count goes on.
+TEST_F(ViaTest, Timer2CountsPb6PulsesInPulseCountingMode) {
+    W(Ier, 0xA0);
+    W(Ddrb, 0xFF);
+    W(Orb, 0x40);
+    W(Acr, 0x20);
+    W(T2cL, 3);
+    W(T2cH, 0);
+    At(100000); // time alone counts nothing
+    EXPECT_EQ(T2(), 3);
+    const uint16_t left[] = {2, 1, 0, 0xFFFF, 0xFFFE};
+    for (int fall = 0; fall < 5; ++fall) {
+        W(Orb, 0x00);
+        EXPECT_EQ(T2(), left[fall]) << fall;
+        W(Orb, 0x40); // a rise counts nothing
+        EXPECT_EQ(T2(), left[fall]) << fall;
+        EXPECT_EQ((R(Ifr) & 0x20) != 0, fall == 2) << fall;
+        EXPECT_EQ(Irq(), fall == 2) << fall;
+        W(Ifr, 0x20);
+    }
+    W(Ddrb, 0xBF); // PB6 an input: it floats high, no fall
+    W(Ddrb, 0xFF); // an output again, driven high by ORB
+    EXPECT_EQ(T2(), 0xFFFE);
+    // Back to counting cycles, from where the pulses left it.
+    W(Acr, 0x00);
+    const uint32_t switched = CurrentCycle();
+    At(switched + 0x10);
+    EXPECT_EQ(T2(), 0xFFFE - 0x10);
 }
 
 TEST_F(ViaTest, InterruptFlagAndEnableRegisters) {
@@ -534,18 +590,21 @@ TEST_F(ViaTest, StateTravelsAsSixteenLittleEndianBytes) {
     EXPECT_EQ(PendingRequests, IrqVia); // nothing recomputed
 }
 
-// A latch of 0 must not stop time: each slice still runs at least one cycle, so the frame
-// event (and with it the host's input and quitting) keeps coming.
-TEST_F(ViaTest, ZeroLatchStillLetsCyclesPass) {
+// A latch of 0 must not stop time: the timer times out every 2 cycles (the old test counted
+// 1), and the cycles of the slice that ran past them still all count.
+TEST_F(ViaTest, ZeroLatchTimesOutEveryTwoCyclesAndTimePasses) {
     W(Acr, 0x40);
+    W(Ier, 0xC0);
     StartT1(0);
-    const uint32_t before = SchedulerState.TotalCycles;
-    for (int i = 0; i < 100; ++i) {
-        CycleBudget = -1; // an instruction that overdrew the slice
-        RunScheduler();
+    for (uint32_t t = 2; t < 1000; t += 2) {
+        At(t);
+        EXPECT_EQ(T1(), 0xFFFF) << t;
+        W(Ifr, 0x40);
+        At(t + 1);
+        EXPECT_TRUE(Irq()) << t;
+        EXPECT_EQ(T1(), 0) << t;
     }
-    EXPECT_EQ(SchedulerState.TotalCycles - before, 100u);
-    EXPECT_EQ(R(Ifr) & 0x40, 0x40);
+    EXPECT_EQ(CurrentCycle(), 999u);
 }
 
 } // namespace

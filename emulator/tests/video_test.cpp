@@ -284,15 +284,15 @@ TEST_F(VideoTest, EachCallDrawsALineEvenWhenTheTickIsPending) {
 
 TEST_F(VideoTest, SteadyPictureIsShownOnceAndTheCallEndsAtTheTick) {
     char error[128];
-    ASSERT_TRUE(DisplayOpen(DisplayOptions{.Headless = true}, error, sizeof error));
+    ASSERT_TRUE(DisplayOpen(HeadlessDisplay, DisplayOptions{.Headless = true}, error, sizeof error));
     WarpMode = false;
-    TimingStart();
+    TimingStart(MonotonicTiming);
     // A loaded machine can be descheduled for a whole tick before the picture is steady;
     // the path is taken in one of a few tries.
     bool restedAtTheTick = false;
     for (int attempt = 0; attempt < 5 && !restedAtTheTick; ++attempt) {
         HostTick = 0;
-        PollHostTick();
+        Pacing.PollTick();
         HostTick = 0;
         RenderLine = 100;
         const uint32_t before = DisplayPresents;

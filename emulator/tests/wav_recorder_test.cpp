@@ -79,7 +79,7 @@ class WavFile : public ::testing::Test {
 
 TEST_F(WavFile, CountsAsSoundOutputAndRecordsSilentFramesToo) {
     ASSERT_TRUE(WavOpen(path.c_str()));
-    EXPECT_TRUE(SoundOpen(false));
+    EXPECT_TRUE(SoundOpen(nullptr));
     EXPECT_TRUE(SoundOn);
     RunFrames(3);
     SoundClose(); // the program's shut-down path finishes the file
@@ -92,7 +92,7 @@ TEST_F(WavFile, CountsAsSoundOutputAndRecordsSilentFramesToo) {
 
 TEST_F(WavFile, HoldsA246HzSquareWaveFromToneA) {
     ASSERT_TRUE(WavOpen(path.c_str()));
-    ASSERT_TRUE(SoundOpen(false));
+    ASSERT_TRUE(SoundOpen(nullptr));
     Write(0, 0xFE);
     Write(1, 0x00);
     Write(7, 0x3E);
@@ -121,7 +121,7 @@ TEST_F(WavFile, HoldsA246HzSquareWaveFromToneA) {
 
 TEST_F(WavFile, HeaderIsKeptUpToDateWhileRecording) {
     ASSERT_TRUE(WavOpen(path.c_str()));
-    ASSERT_TRUE(SoundOpen(false));
+    ASSERT_TRUE(SoundOpen(nullptr));
     RunFrames(120);
     // Still open: the sizes cover at least every full second written.
     const Bytes b = ReadFile(path);
@@ -135,7 +135,7 @@ TEST_F(WavFile, AFileThatCannotBeCreatedIsReportedAndNothingIsRecorded) {
     EXPECT_FALSE(WavOpen("/nonexistent-folder/x.wav"));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Can't create WAV file /nonexistent-folder/x.wav\n");
     EXPECT_FALSE(WavRecording());
-    EXPECT_FALSE(SoundOpen(false));
+    EXPECT_FALSE(SoundOpen(nullptr));
 }
 
 // Creating the recording empties its file, so it is never one of the program's inputs, and
@@ -205,7 +205,7 @@ TEST_F(WavFile, AWriteErrorStopsTheRecordingAndKeepsWhatWasWritten) {
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
 
     ASSERT_TRUE(WavOpen(path.c_str()));
-    ASSERT_TRUE(SoundOpen(false));
+    ASSERT_TRUE(SoundOpen(nullptr));
     testing::internal::CaptureStdout();
     RunFrames(300);
     const std::string out = testing::internal::GetCapturedStdout();

@@ -1,6 +1,7 @@
 // quorvane in a real window under Xvfb, driven with xdotool as a person would: typing, a
 // screenshot with Print Screen (a PNG), and F10 to quit; and the look drawn by OpenGL (Mesa's,
-// on Xvfb) in a window, as a screenshot of the screen shows it.
+// on Xvfb) in a window, as a screenshot of the screen shows it; and a run recorded with
+// --record-events, replayed headless.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -8,7 +9,10 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "devices/video.h"
 #include "host/display.h"
@@ -255,7 +259,8 @@ TEST(Window, LookDrawnByOpenGlIsTheSoftwareLook) {
     setenv("SDL_RENDER_DRIVER", "opengl", 1);
     const PictureLook look{.Aspect = PixelAspect::Television, .Scanlines = 40, .Crt = true};
     char error[256] = "";
-    const bool opened = DisplayOpen(DisplayOptions{.Scale = 2, .Look = look}, error, sizeof error);
+    const bool opened =
+        DisplayOpen(SdlDisplay, DisplayOptions{.Scale = 2, .Look = look}, error, sizeof error);
     unsetenv("SDL_RENDER_DRIVER");
     unsetenv("SDL_VIDEODRIVER");
     ASSERT_TRUE(opened) << error;
@@ -289,6 +294,92 @@ TEST(Window, LookDrawnByOpenGlIsTheSoftwareLook) {
         for (int ch = 0; ch < 3; ++ch)
             if (std::abs(look_test::Channel(shown[i], ch) - look_test::Channel(expected[i], ch)) > 8) ++off;
     EXPECT_LT(off, shown.size() * 3 / 1000) << off << " channel values differ by more than 8";
+}
+
+// A person plays in the window with --record-events; the recording, replayed headless and as
+// fast as the host goes, ends with the same Dump (F9) and the same screenshots, byte for byte:
+// typing at a person's pace with a save state, a slot load and a rewind in the middle, and a game
+// steered with the keypad.
+TEST(Window, ARecordedRunReplaysToTheSameMachine) {
+    REQUIRE_MEDIA_DIR(media);
+    if (!OnPath("Xvfb") || !OnPath("xdotool")) {
+        if (media_test::MediaRequired())
+            FAIL() << "Xvfb and xdotool are needed (scripts/setup.sh installs them)";
+        GTEST_SKIP() << "Xvfb or xdotool not installed";
+    }
+    Xvfb x;
+    ASSERT_FALSE(x.display().empty()) << "no X server could be started";
+    struct Play {
+        const char* name;
+        std::vector<std::string> args;
+        int startSeconds;
+        std::vector<std::string> steps; // xdotool arguments, or "sleep MS"
+    };
+    const Play plays[] = {
+        {"typing, a save state, its load and a rewind",
+         {},
+         4,
+         {"type --delay 180 '10 PRINT \"HELLO\"'", "key --delay 200 Return", "sleep 500", "key Insert",
+          "sleep 800", "type --delay 150 RUN", "key Return", "sleep 1500", "key Home", "sleep 800",
+          "keydown Delete", "sleep 1200", "keyup Delete", "sleep 600", "type --delay 160 LIST", "key Return",
+          "sleep 800", "key F12", "sleep 500"}},
+        {"a game steered with the keypad",
+         {"swiv.tap"},
+         11,
+         {"key space", "sleep 800", "keydown KP_4", "sleep 300", "keyup KP_4", "keydown KP_6", "sleep 500",
+          "keyup KP_6", "keydown KP_2", "sleep 300", "keyup KP_2", "keydown KP_0", "sleep 900", "keyup KP_0",
+          "sleep 300", "key F12", "sleep 500"}},
+    };
+    for (const Play& p : plays) {
+        SCOPED_TRACE(p.name);
+        TempDir dir;
+        const std::string roms = media + "/roms/";
+        WriteFile(dir / "quorvane.ini", "AtmosRom=" + roms + "basic11b.rom\n");
+        WriteFile(dir / "swiv.tap", media_test::ReadFile(media + "/tapes/swiv.tap"));
+        std::vector<std::string> args = p.args;
+        args.push_back("--record-events");
+        args.push_back("run.events");
+        setenv("DISPLAY", x.display().c_str(), 1);
+        quorvane_test::RunResult run;
+        std::thread emulator([&] { run = quorvane_test::RunQuorvane(dir.path(), args, 90); });
+        const bool found =
+            Xdotool(x.display(), "search --sync --onlyvisible --name quorvane windowfocus --sync") == 0;
+        if (found) {
+            std::this_thread::sleep_for(std::chrono::seconds(p.startSeconds));
+            for (const std::string& step : p.steps) {
+                if (step.rfind("sleep ", 0) == 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(step.substr(6))));
+                else
+                    Xdotool(x.display(), step);
+            }
+            Xdotool(x.display(), "key F9");
+        } else {
+            Xdotool(x.display(), "key F10");
+        }
+        emulator.join();
+        unsetenv("DISPLAY");
+        ASSERT_TRUE(found) << "no quorvane window appeared: " << run.output;
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const std::string recorded = media_test::ReadFile(dir / "Dump");
+        const std::string picture = media_test::ReadFile(dir / "Screen1.png");
+        ASSERT_GT(recorded.size(), 65600u);
+        ASSERT_FALSE(picture.empty()) << "F12 wrote no Screen1.png";
+        const std::string events = media_test::ReadFile(dir / "run.events");
+        EXPECT_NE(events.find(" key "), std::string::npos) << events;
+        if (p.args.empty()) {
+            for (const char* done : {" save-state 1\n", " load-state 1\n", " rewind "})
+                EXPECT_NE(events.find(done), std::string::npos) << done << " not in\n" << events;
+        }
+
+        std::filesystem::remove(dir / "Dump");
+        std::filesystem::remove(dir / "Screen1.png");
+        std::vector<std::string> replay = p.args;
+        for (const char* a : {"--headless", "--warp", "--events", "run.events"}) replay.push_back(a);
+        const auto again = quorvane_test::RunQuorvane(dir.path(), replay);
+        ASSERT_EQ(again.exitCode, 0) << again.output;
+        EXPECT_TRUE(media_test::ReadFile(dir / "Dump") == recorded) << "the replay's machine differs";
+        EXPECT_TRUE(media_test::ReadFile(dir / "Screen1.png") == picture) << "the replay's picture differs";
+    }
 }
 
 } // namespace

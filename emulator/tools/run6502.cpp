@@ -111,8 +111,8 @@ int main(int argc, char** argv) {
     Cpu.C = Cpu.V = Cpu.N = Cpu.Z = 0;
     CpuSetProgramCounter(static_cast<uint16_t>(start), TargetRule::Jump);
 
-    // One instruction at a time, so the stop is exact and every charged cycle is counted:
-    // the scheduler, which drops the overdraft of each slice, does not run here.
+    // One instruction at a time, so the stop is exact and every charged cycle is counted; a
+    // bare processor has no events, so the scheduler does not run here.
     uint64_t cycles = 0;
     while (Cpu.PC != until && cycles < maxCycles) {
         const uint16_t before = Cpu.PC;

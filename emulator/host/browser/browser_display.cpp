@@ -4,6 +4,7 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -38,6 +39,9 @@ PageKey PageKeys[PageKeyQueueSize];
 int PageKeyCount;
 
 std::string InputLog;
+
+// The frame event at which the machine pauses itself, for a page that steps through a run.
+uint32_t HoldFrame = UINT32_MAX;
 
 EM_JS(void, BrowserPutPicture, (const void* pixels, int width, int height),
       { Module.host.present(HEAPU8.subarray(pixels, pixels + width * height * 4), width, height); });
@@ -213,7 +217,11 @@ const DisplayOps BrowserDisplay = {BrowserOpen,     BrowserPresent, BrowserPump,
                                    BrowserSetTitle, nullptr,        nullptr};
 
 bool BrowserHeld() {
-    return Page.Hidden || BrowserHoldsFrame() || BrowserPaused();
+    return Page.Hidden || FrameEventCount >= HoldFrame || BrowserPaused();
+}
+
+void BrowserHoldAtFrame(uint32_t frame) {
+    HoldFrame = frame == 0 ? UINT32_MAX : frame;
 }
 
 void BrowserListen(const char* keyTarget) {

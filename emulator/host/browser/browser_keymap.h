@@ -2,7 +2,7 @@
 // not its letter, so the Oric layout is the same whatever layout the visitor's keyboard has.
 #pragma once
 
-#include "host/sdl_keymap.h"
+#include "host/host_keys.h"
 
 // False for a key that means nothing to the emulated machine or the emulator.
 bool HostKeyForKeyCode(const char* code, HostKeyCode* out);

@@ -5,8 +5,6 @@
 // hidden, or paused, the machine stands still and no ticks are counted.
 #include <emscripten.h>
 
-#include "core/machine.h"
-#include "devices/telestrat_clock.h"
 #include "devices/video.h"
 #include "host/browser/browser_host.h"
 #include "host/display.h"
@@ -47,35 +45,26 @@ void StandWhileHeld() {
 
 void DoTick(double now) {
     // Ticks missed by a slow (or stopped) host are merged into this one: the emulation runs
-    // slower and does not catch up later. The real-time clock counts every one of them.
-    int ticks = 1;
+    // slower and does not catch up later.
+    int64_t ticks = 1;
     NextTick += TickMilliseconds;
     if (NextTick <= now) {
-        const int missed = static_cast<int>((now - NextTick) / TickMilliseconds) + 1;
+        const int64_t missed = static_cast<int64_t>((now - NextTick) / TickMilliseconds) + 1;
         ticks += missed;
         NextTick += missed * TickMilliseconds;
     }
-    if (!PresentedSinceTick) {
-        if (WarpMode) PreviewWholePicture();
-        DisplayPresent();
-    }
+    HostTickWork(ticks, PresentedSinceTick);
     PresentedSinceTick = false;
-    DisplayPumpEvents();
-    HostTick = 1;
-    for (; ticks > 0; --ticks) ClockTick();
 }
 
-} // namespace
-
-void TimingStart() {
-    Pacing = {PollHostTick, WaitHostTick};
+void Start() {
     NextTick = emscripten_get_now() + TickMilliseconds;
     PresentedSinceTick = false;
 }
 
-void TimingStop() {}
+void Stop() {}
 
-bool PollHostTick() {
+bool PollTick() {
     if (HostTick) return true;
     // A warp run checks at every frame, so it stops at the very frame asked for.
     if (WarpMode) StandWhileHeld();
@@ -94,10 +83,10 @@ bool PollHostTick() {
     return HostTick != 0;
 }
 
-void WaitHostTick() {
+void WaitTick() {
     if (HostTick) return;
     if (WarpMode) {
-        PollHostTick();
+        PollTick();
         return;
     }
     DisplayPresent();
@@ -108,8 +97,6 @@ void WaitHostTick() {
     DoTick(emscripten_get_now());
 }
 
-void HostIdleTick() {
-    HostTick = 0;
-    WaitHostTick();
-    HostTick = 0;
-}
+} // namespace
+
+const HostTimingOps BrowserTiming = {Start, Stop, PollTick, WaitTick};

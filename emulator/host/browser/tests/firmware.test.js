@@ -76,7 +76,7 @@ test('a snapshot saved in the page and loaded back resumes exactly', async () =>
   await page.close();
 });
 
-test('the page\'s F-key buttons open and close the F1 menu and download an F12 screenshot', async () => {
+test('the page\'s F-key buttons open and close the F1 menu and download an F12 screenshot; F3 has no video, nor its label', async () => {
   const page = await h.open(browser, server, '?storage=keys-test');
   const downloads = fs.mkdtempSync(path.join(require('node:os').tmpdir(), 'quorvane-downloads-'));
   const cdp = await page.createCDPSession();
@@ -90,6 +90,11 @@ test('the page\'s F-key buttons open and close the F1 menu and download an F12 s
   {timeout: 10000, polling: 50}, shown);
   await page.click('.quorvane-fkeys button[title=menu]');
   await menuShown(true);
+  // The page cannot record a video: the menu's F-key legend leaves F3's cell blank.
+  const legend = (await onScreen()).split('\n').slice(21, 24).join('\n');
+  assert.match(legend, /F1 +F2 +F4 +F5/);
+  assert.match(legend, /Close +Sound +Speed +Speed/);
+  assert.doesNotMatch(legend, /F3|Video/);
   await page.click('.quorvane-fkeys button[title=menu]');
   await menuShown(false);
   assert.strictEqual((await onScreen()).slice(0, 400), before.slice(0, 400), 'the screen is back as it was');
@@ -100,6 +105,16 @@ test('the page\'s F-key buttons open and close the F1 menu and download an F12 s
   const picture = h.bmpPixels(shot);
   assert.deepStrictEqual([picture.width, picture.height], [240, 224]);
   fs.rmSync(downloads, {recursive: true, force: true});
+
+  // F3 records a video on the desktop; the page has no video encoders: it says so and runs on.
+  await page.focus('canvas');
+  await page.keyboard.down('F3');
+  await new Promise((r) => setTimeout(r, 80));
+  await page.keyboard.up('F3');
+  await page.waitForFunction(() => /^Cannot record a video: the video encoders need the desktop program$/.test(
+    document.querySelector('.quorvane-status').textContent), {timeout: 10000, polling: 50});
+  const afterF3 = await h.frame(page);
+  await page.waitForFunction((f) => machine.frame() > f + 5, {}, afterF3);
   assert.deepStrictEqual(page.errors, []);
   await page.close();
 });

@@ -1,7 +1,10 @@
 // quorvane in a web page: the page's script starts the program with a command line, as a
 // shell would (quorvane game.tap), in a working folder that the page fills with its files;
-// everything from there on is the desktop program's own start-up and run loop, with the
-// browser's host layer under it. The functions below are what the page may ask of the machine.
+// everything from there on is the desktop program's own start-up and run loop, on the page's
+// canvas, Web Audio and tick (host/browser) in place of the desktop's window, audio device and
+// clock. The page has no terminal (the monitor opens over the picture), no debug adapter, no
+// PNG encoder (its screenshots are bitmaps) and no video encoders (a recording is refused).
+// The functions below are what the page may ask of the machine.
 #include <emscripten.h>
 
 #include <cstdint>
@@ -20,14 +23,15 @@ namespace {
 
 EM_JS(char*, PageKeyTarget, (), { return allocateUTF8(Module.host.keyTarget); });
 
-// The frame event at which the machine pauses itself, for a page that steps through a run.
-uint32_t HoldFrame = UINT32_MAX;
+// No terminal and no debug adapter: a page has neither standard streams nor sockets to listen
+// on. Nor libpng and FFmpeg: screenshots are bitmaps, and there is no video recording.
+// No rewind history: the page has no zstd. Nor libsndfile and zlib: a WAV or CSW tape is
+// refused with a line.
+const HostParts PageParts = {
+    &BrowserDisplay, &BrowserSoundOutput, nullptr, nullptr, &BrowserTiming, nullptr, nullptr, nullptr,
+    nullptr};
 
 } // namespace
-
-bool BrowserHoldsFrame() {
-    return FrameEventCount >= HoldFrame;
-}
 
 extern "C" {
 
@@ -38,7 +42,7 @@ EMSCRIPTEN_KEEPALIVE uint32_t BrowserFrame() {
 
 // The machine stands once the frame event `frame` has drawn its picture; 0 lets it run on.
 EMSCRIPTEN_KEEPALIVE void BrowserHoldAt(uint32_t frame) {
-    HoldFrame = frame == 0 ? UINT32_MAX : frame;
+    BrowserHoldAtFrame(frame);
 }
 
 // The 64 KiB of RAM as the processor's own memory, without the ROM slots.
@@ -66,5 +70,5 @@ EMSCRIPTEN_KEEPALIVE void BrowserSaveSnapshot(const char* name) {
 int main(int argc, char** argv) {
     char* target = PageKeyTarget();
     BrowserListen(target);
-    RunQuorvane(argc, argv, environ);
+    RunQuorvane(argc, argv, environ, PageParts);
 }

@@ -1,4 +1,4 @@
-#include "panel/monitor_terminal.h"
+#include "panel/tty_terminal.h"
 
 #include <editline/readline.h>
 #include <fcntl.h>
@@ -37,19 +37,20 @@ void LineHandler(char* text) {
     std::free(text);
 }
 
+void Close();
+
 // While the terminal is quiet the window goes on: presented, its keys delivered. Closing
 // the window (or F10 in it) quits from here, as it would while the machine runs.
 void IdleTick() {
     HostIdleTick();
     if (PendingRequests & ReqQuit) {
-        TerminalClose();
+        Close();
         ShutDown();
     }
 }
 
-} // namespace
-
-bool TerminalOpen() {
+// Opens /dev/tty on first use; false when the process has no controlling terminal.
+bool Open() {
     if (TtyIn) return true;
     if (Tried) return false;
     Tried = true;
@@ -71,8 +72,8 @@ bool TerminalOpen() {
     return true;
 }
 
-bool TerminalReadLine(const char* prompt, std::string& line) {
-    if (!TerminalOpen()) return false;
+bool ReadLine(const char* prompt, std::string& line) {
+    if (!Open()) return false;
     LineDone = LineEnded = false;
     rl_callback_handler_install(prompt, LineHandler);
     Installed = true;
@@ -100,13 +101,13 @@ bool TerminalReadLine(const char* prompt, std::string& line) {
     return true;
 }
 
-void TerminalWrite(const std::string& text) {
-    if (!TerminalOpen()) return;
+void Write(const std::string& text) {
+    if (!Open()) return;
     std::fputs(text.c_str(), TtyOut);
     std::fflush(TtyOut);
 }
 
-void TerminalClose() {
+void Close() {
     if (!TtyIn) return;
     if (Installed) {
         // Quitting from the prompt: the terminal gets its line mode back and a fresh line.
@@ -118,3 +119,7 @@ void TerminalClose() {
     std::fclose(TtyOut);
     TtyIn = TtyOut = nullptr;
 }
+
+} // namespace
+
+const TerminalOps TtyTerminal = {Open, ReadLine, Write, Close};
