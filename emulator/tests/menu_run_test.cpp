@@ -75,13 +75,13 @@ class MenuRun : public ::testing::Test {
         REQUIRE_MEDIA_DIR(media);
         roms = media + "/roms/";
         disks = media + "/disks/";
-        WriteFile(dir / "quorvane.ini",
-                  Settings("AtmosRom=" + roms + "basic11b.rom\nOric1Rom=" + roms +
-                           "basic10.rom\nMicrodiscEprom=" + roms + "microdis.rom\nJasminEprom=" + roms +
-                           "jasmin.rom\nBank7=" + roms + "telmon24.rom\nBank6=" + roms +
-                           "hyperbas.rom\nDriveA=yes\n"));
+        ini = Settings("AtmosRom=" + roms + "basic11b.rom\nOric1Rom=" + roms +
+                       "basic10.rom\nMicrodiscEprom=" + roms + "microdis.rom\nJasminEprom=" + roms +
+                       "jasmin.rom\nBank7=" + roms + "telmon24.rom\nBank6=" + roms +
+                       "hyperbas.rom\nDriveA=yes\n");
+        WriteFile(dir / "quorvane.ini", ini);
     }
-    std::string roms, disks;
+    std::string roms, disks, ini;
     TempDir dir;
 };
 
@@ -185,6 +185,7 @@ struct ResumeCase {
     bool sound;
     std::vector<std::string> machine; // options choosing the machine
     const char* shown;                // on the screen after N + M frames
+    std::string settings = "";        // lines added to quorvane.ini
 };
 
 // F9 at frame N and -r, then M frames, against one run of N + M frames: the same machine,
@@ -213,6 +214,16 @@ TEST_F(MenuRun, SnapshotResumesExactly) {
          false,
          {"-d", "sedoric.dsk"},
          "2592 free sectors (D/80/17)"},
+        // The disk is in drive A's slot, but the drive is not there: nothing reads it, also
+        // after the restore, which reads the track under the head again.
+        {"a Microdisc machine whose drive A is left out",
+         "",
+         200,
+         30,
+         false,
+         {"-d", "sedoric.dsk"},
+         "insert system disc",
+         "DriveA=no\n"},
         {"a Jasmin machine booting FT-DOS",
          "200 tap F6\n",
          400,
@@ -237,6 +248,7 @@ TEST_F(MenuRun, SnapshotResumesExactly) {
     };
     for (const ResumeCase& c : cases) {
         SCOPED_TRACE(c.name);
+        WriteFile(dir / "quorvane.ini", ini + c.settings);
         std::vector<std::string> wav = c.machine;
         wav.push_back("--wav");
         wav.push_back("sound.wav");
