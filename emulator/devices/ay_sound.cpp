@@ -3,7 +3,6 @@
 // playback) come out right.
 #include "devices/ay_sound.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "core/scheduler.h"
@@ -193,6 +192,17 @@ static void EnvelopeStepOnce() {
     SetEnvelopeLevel(x & 0x0F);
 }
 
+// The noise is a 17-bit shift register. At each of its clocks the register shifts right: the
+// bit shifted out of bit 0 is the output, and bit 0 XOR bit 3 goes in at bit 16, the
+// polynomial x^17 + x^14 + 1, so the sequence repeats after 2^17 - 1 clocks (CPCWiki's PSG
+// page, from measurements of AY-3-8910 and YM2149 chips).
+static void NoiseClock() {
+    AyGeneratorRecord& g = AyGenerator;
+    const uint32_t r = g.NoiseShift;
+    g.NoiseOutput = Mask(r & 1);
+    g.NoiseShift = (r >> 1) | (((r ^ (r >> 3)) & 1) << 16);
+}
+
 static uint8_t ComputeSample() {
     AyGeneratorRecord& g = AyGenerator;
     for (int c = 0; c < 3; ++c) {
@@ -215,8 +225,7 @@ static uint8_t ComputeSample() {
     // chip.
     g.NoiseCounter -= NoiseDecrement;
     while (g.NoiseCounter < 0) {
-        g.NoiseOutput = Mask(g.NoiseTable[g.NoiseIndex] & 1);
-        g.NoiseIndex = (g.NoiseIndex + 1) % NoiseTableSize;
+        NoiseClock();
         g.NoiseCounter += (g.NoisePeriod == 0 ? 1 : g.NoisePeriod) * 256;
     }
 
@@ -277,9 +286,9 @@ void AyStartSynthesis() {
 }
 
 void AyReset() {
-    // Register 14 = 0 selects every keyboard column. The generator keeps its state: the ROM's
-    // initialisation rewrites the registers.
+    // Register 14 = 0 selects every keyboard column. The generator keeps its state (the ROM's
+    // initialisation rewrites the registers), but for the noise's shift register, which starts
+    // again from its reset state.
     std::memset(AyRegisters, 0, sizeof AyRegisters);
-    // rand is never seeded, so the noise is the same at every program start.
-    for (uint8_t& b : AyGenerator.NoiseTable) b = static_cast<uint8_t>(std::rand());
+    AyGenerator.NoiseShift = NoiseResetState;
 }
