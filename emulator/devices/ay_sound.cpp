@@ -196,11 +196,8 @@ static void EnvelopeStepOnce() {
 // bit shifted out of bit 0 is the output, and bit 0 XOR bit 3 goes in at bit 16, the
 // polynomial x^17 + x^14 + 1, so the sequence repeats after 2^17 - 1 clocks (CPCWiki's PSG
 // page, from measurements of AY-3-8910 and YM2149 chips).
-static void NoiseClock() {
-    AyGeneratorRecord& g = AyGenerator;
-    const uint32_t r = g.NoiseShift;
-    g.NoiseOutput = Mask(r & 1);
-    g.NoiseShift = (r >> 1) | (((r ^ (r >> 3)) & 1) << 16);
+static inline uint32_t NoiseClock(uint32_t r) {
+    return (r >> 1) | (((r ^ (r >> 3)) & 1) << 16);
 }
 
 static uint8_t ComputeSample() {
@@ -224,9 +221,18 @@ static uint8_t ComputeSample() {
     // are the data sheet's and not rounded to whole samples; periods of 0 act as 1, as on the
     // chip.
     g.NoiseCounter -= NoiseDecrement;
-    while (g.NoiseCounter < 0) {
-        NoiseClock();
-        g.NoiseCounter += (g.NoisePeriod == 0 ? 1 : g.NoisePeriod) * 256;
+    if (g.NoiseCounter < 0) {
+        // At periods 1 and 2 several clocks may fall in one sample: the output is the bit the
+        // last of them shifted out.
+        const int32_t clock = (g.NoisePeriod == 0 ? 1 : g.NoisePeriod) * 256;
+        uint32_t r = g.NoiseShift, out;
+        do {
+            out = r;
+            r = NoiseClock(r);
+            g.NoiseCounter += clock;
+        } while (g.NoiseCounter < 0);
+        g.NoiseShift = r;
+        g.NoiseOutput = Mask(out & 1);
     }
 
     g.EnvelopeCounter -= EnvelopeDecrement;

@@ -277,8 +277,9 @@ TEST_F(AySound, NoiseTakesANewValueEvery16TimesItsPeriodCycles) {
         uint8_t period;
         double samples;
     };
-    for (const Case& c :
-         {Case{3, 1.2288}, Case{10, 4.096}, Case{17, 6.9632}, Case{31, 12.6976}, Case{0xFF, 12.6976}}) {
+    // At periods 1 and 2 several clocks fall in one sample.
+    for (const Case& c : {Case{1, 0.4096}, Case{2, 0.8192}, Case{3, 1.2288}, Case{10, 4.096},
+                          Case{17, 6.9632}, Case{31, 12.6976}, Case{0xFF, 12.6976}}) {
         SCOPED_TRACE(testing::Message() << "noise period " << int(c.period));
         SetUp();
         Set(6, c.period);
@@ -289,7 +290,7 @@ TEST_F(AySound, NoiseTakesANewValueEvery16TimesItsPeriodCycles) {
         const Frame heard = RunFrames(4);
         // The clocks of four frames, counted on the register itself.
         const double expected = 4 * SamplesPerFrame / c.samples;
-        const int clocks = NoiseClocksBetween(before, AyGenerator.NoiseShift, 4 * SamplesPerFrame);
+        const int clocks = NoiseClocksBetween(before, AyGenerator.NoiseShift, 4 * 1250 + 1);
         EXPECT_GE(clocks, static_cast<int>(expected));
         EXPECT_LE(clocks, static_cast<int>(expected) + 1);
         // Each value lasts whole clocks, the fractions carried: a run of k equal bits k x the
