@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev
   libsdl2-dev libedit-dev nlohmann-json3-dev libzstd-dev
   libpng-dev libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg
+  libsndfile1-dev zlib1g-dev sox
   qt6-base-dev
   cc65
   clang libclang-rt-14-dev clang-format

@@ -445,7 +445,10 @@ void Form1::ConnectControls() {
     const std::pair<QCheckBox*, QAction*> options[] = {{GridOnCtrl, ShowGridAction},
                                                        {ShowEmptySpCtrl, ShowInvisibleAction},
                                                        {Showwalkability, ShowWalkabilityAction}};
-    for (const auto& [box, action] : options) {
+    for (const auto& option : options) {
+        // Named copies: clang before 16 cannot capture structured bindings.
+        QCheckBox* const box = option.first;
+        QAction* const action = option.second;
         connect(box, &QCheckBox::toggled, this, [this, box, action](bool ticked) {
             action->setChecked(ticked);
             if (box == GridOnCtrl) Editor.GridOn = ticked;

@@ -353,8 +353,7 @@ std::vector<uint8_t> BuildSnapshotTrailer(const char* snapshotPath) {
     w.U8(TapeShifter.PreviousLevel);
     w.U8(TapeShifter.Level);
     w.U32(TapeShifter.LastOutputEdge);
-    const long at = TapePosition();
-    w.U32(static_cast<uint32_t>(at < 0 ? 0 : at));
+    w.U32(TapeSnapshotPosition());
     const std::string tapeName = TapeNameFor(snapshotPath);
     const size_t nameLength = std::min<size_t>(tapeName.size(), TapeNameSize - 1);
     w.U8(static_cast<uint8_t>(nameLength));
@@ -610,7 +609,7 @@ static void MountSnapshotTape() {
         ReportToUser("The tape %s of the snapshot cannot be opened", name.Text);
         return;
     }
-    MoveTape(static_cast<long>(Parsed.TapeAt));
+    // Where it stood is wound to once the rest of the tape's state is back (ApplySnapshotMedia).
 }
 
 void ApplySnapshotMedia() {
@@ -623,6 +622,11 @@ void ApplySnapshotMedia() {
     TapeRecording = false;
     TapeRelayOn = Parsed.RelayOn;
     TapeShifter = Parsed.Shifter;
+    // Wound to where it stood, with the motor pulling it if the relay was closed, from the cycle
+    // the snapshot was taken at (the processor's budget is not restored yet: it is the area's).
+    const uint32_t taken = SchedulerState.TotalCycles + SchedulerState.SliceLength -
+                           static_cast<uint32_t>(SnapshotGetLe32(SnapCycleBudget));
+    if (MountedTape.File) ResumeTapeAt(Parsed.TapeAt, taken);
 }
 
 void ClearSnapshotTrailer() {

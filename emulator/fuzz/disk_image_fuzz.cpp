@@ -1,5 +1,6 @@
-// Any bytes as a disk image: opening it, reading every track it claims, writing a track back
-// and formatting one stay inside the image file and the track buffer.
+// Any bytes as a disk image (MFM_DISK, HFE or ORICDISK): opening it, reading every track it
+// claims, writing a track back (into an HFE or old image too, or beside it) and formatting one
+// stay inside the image file and the track buffer.
 #include <unistd.h>
 
 #include <cstddef>
@@ -33,5 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CloseDiskImage(0);
     }
     unlink(name);
+    // An old image that could not hold a change moved beside itself.
+    for (int i = 1; i <= 9; ++i) {
+        char beside[80];
+        std::snprintf(beside, sizeof beside, i == 1 ? "%.*s-mfm.dsk" : "%.*s-mfm%d.dsk",
+                      static_cast<int>(std::strlen(name) - 4), name, i);
+        unlink(beside);
+    }
     return 0;
 }

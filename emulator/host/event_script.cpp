@@ -1,10 +1,7 @@
 #include "host/event_script.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -275,29 +272,15 @@ bool AddTyping(uint32_t frame, const std::string& escaped, std::string& reason, 
     return true;
 }
 
-// The whole of a regular file of at most MaxEventScriptSize bytes.
+// The whole of a regular file of at most MaxEventScriptSize bytes, also when it grows while it
+// is read.
 bool ReadWholeFile(const char* path, std::string& text, std::string& reason) {
     OutsideRefusal refusal;
-    const int fd = OpenOutsideFile(path, OutsideAccess::Read, MaxEventScriptSize, &refusal);
-    if (fd < 0) {
-        reason = std::string(Visible(path).Text) + " " + OutsideRefusalText(refusal);
-        if (refusal == OutsideRefusal::TooLarge)
-            reason += " (more than " + std::to_string(MaxEventScriptSize) + " bytes)";
-        return false;
-    }
-    char buffer[65536];
-    ssize_t n;
-    while (text.size() <= MaxEventScriptSize && (n = read(fd, buffer, sizeof buffer)) != 0) {
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            reason = std::string(Visible(path).Text) + " cannot be read: " + std::strerror(errno);
-            close(fd);
-            return false;
-        }
-        text.append(buffer, static_cast<size_t>(n));
-    }
-    close(fd);
-    return true;
+    if (ReadOutsideFile(path, MaxEventScriptSize, text, &refusal)) return true;
+    reason = std::string(Visible(path).Text) + " " + OutsideRefusalText(refusal);
+    if (refusal == OutsideRefusal::TooLarge)
+        reason += " (more than " + std::to_string(MaxEventScriptSize) + " bytes)";
+    return false;
 }
 
 // "1999-12-31 23:59:58" (a real date, seconds 0 to 59) into a broken-down time with its day of

@@ -18,6 +18,8 @@
 #include "host/picture_look.h"
 #include "host/video_encoder.h"
 #include "media/file_guards.h"
+#include "media/outside_file.h"
+#include "media/user_report.h"
 #include "media/visible_text.h"
 
 VideoSettingsRecord VideoSettings;
@@ -74,9 +76,7 @@ uint32_t LastFrames;
 uint8_t SavedFrame[ScreenWidth * ScreenHeight];
 
 void Report(const std::string& line) {
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s\n", line.c_str());
+    ReportToUser("%s", line.c_str());
 }
 
 std::string Shown(const std::string& name) {
@@ -185,27 +185,36 @@ bool WriteFrame() {
 void End(bool failed, const char* why) {
     RecorderRecord& r = Recorder;
     Running = false;
-    bool finished = false;
+    std::string problem = failed ? why : "";
     if (failed)
         r.Ops->Free(r.Encoder);
-    else
-        finished = r.Ops->Finish(r.Encoder);
+    else if (!r.Ops->Finish(r.Encoder))
+        problem = "write error";
     r.Encoder = nullptr;
-    const bool closed = close(r.Fd) == 0;
+    // On the disk before it is said to be recorded and before it takes its name: a crash or a
+    // power cut then leaves the earlier file of the name or this whole recording.
+    if (problem.empty() && fsync(r.Fd) != 0)
+        problem = std::string("cannot be synced: ") + std::strerror(errno);
+    if (close(r.Fd) != 0 && problem.empty())
+        problem = std::string("cannot be closed: ") + std::strerror(errno);
     r.Fd = -1;
+    const bool renamed = r.Writing != r.Name;
+    if (problem.empty() && renamed && rename(r.Writing.c_str(), r.Name.c_str()) != 0)
+        problem = std::string("cannot take its name: ") + std::strerror(errno);
     r.Pixels.clear();
     r.Indices.clear();
     if (r.Sound) SoundKeepSynthesising(false);
     LastFrames = static_cast<uint32_t>(r.Frames);
     const std::string seconds = std::to_string(r.Frames / FramesPerSecond) + "." +
                                 std::to_string(r.Frames % FramesPerSecond * 2 / 10) + " s";
-    if (finished && closed && (r.Writing == r.Name || rename(r.Writing.c_str(), r.Name.c_str()) == 0)) {
+    if (problem.empty()) {
+        if (renamed) SyncFolderOf(r.Name.c_str());
         Report("Video " + Shown(r.Name) + " recorded: " + std::to_string(r.Frames) + " frames, " + seconds);
         return;
     }
     // What was written stays where it was written; an earlier file of the name is kept.
-    Report("Video " + Shown(r.Name) + " stopped: " + (why ? why : "write error") +
-           "; what was recorded is in " + Shown(r.Writing));
+    Report("Video " + Shown(r.Name) + " stopped: " + problem + "; what was recorded is in " +
+           Shown(r.Writing));
 }
 
 bool CreateFile(const std::string& name, int* fd) {
@@ -253,6 +262,10 @@ void StartNumbered() {
 }
 
 } // namespace
+
+bool VideoRecordingPossible() {
+    return VideoEncoderLoader != nullptr;
+}
 
 bool ReadVideoSetting(const char* line) {
     auto value = [line](const char* key) -> const char* {

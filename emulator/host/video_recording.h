@@ -22,6 +22,9 @@ struct VideoEncoderOps;
 // browser's page), and every recording is then refused with a one-line reason.
 extern const VideoEncoderOps* (*VideoEncoderLoader)(std::string& error);
 
+// Whether this host can record at all (it has encoders to load): the menu shows F3 only then.
+bool VideoRecordingPossible();
+
 struct VideoSettingsRecord {
     VideoFormat KeyFormat = VideoFormat::Mp4; // VideoFormat=: mp4, mkv, gif or apng
     int Scale = 3;                            // VideoScale=: 1 to 8, each Oric pixel a block

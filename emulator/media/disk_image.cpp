@@ -3,12 +3,16 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include "core/little_endian.h"
+#include "media/hfe_image.h"
+#include "media/oric_disk.h"
 #include "media/outside_file.h"
 #include "media/user_report.h"
 #include "media/visible_text.h"
+#include "media/whole_file.h"
 
 DriveSlotRecord DriveSlots[DriveSlotCount];
 uint8_t TrackBuffer[RawTrackSize];
@@ -37,6 +41,168 @@ int KeptTrackCount;
 
 bool ValidDrive(int drive) {
     return drive >= 0 && drive < DriveSlotCount;
+}
+
+// A drive whose image came from an HFE or ORICDISK file: the slot's file is a temporary
+// MFM_DISK copy, and each track written to it is written back into the original.
+struct ForeignImage {
+    DiskFormat Format;
+    FILE* Original;
+    HfeLayout Hfe;
+    OricDiskGeometry Old;
+};
+ForeignImage Foreign[DriveSlotCount];
+
+// Larger files are no floppy disk in any of these formats.
+constexpr uint64_t ForeignImageLimit = 64 << 20;
+
+bool ReadAll(FILE* file, std::vector<uint8_t>& bytes) {
+    bytes.clear();
+    std::rewind(file);
+    uint8_t buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        bytes.insert(bytes.end(), buffer, buffer + n);
+        if (bytes.size() > ForeignImageLimit) return false;
+    }
+    return !std::ferror(file);
+}
+
+bool Convert(const std::vector<uint8_t>& bytes, DiskFormat format, std::vector<uint8_t>& image,
+             std::string& problem) {
+    if (format == DiskFormat::Hfe) {
+        if (HfeToMfmDisk(bytes.data(), bytes.size(), image, problem)) return true;
+        problem = "is an HFE image that " + problem;
+        return false;
+    }
+    if (OricDiskToMfmDisk(bytes.data(), bytes.size(), image, problem)) return true;
+    problem = "is an ORICDISK image that " + problem;
+    return false;
+}
+
+DiskFormat FormatOf(const uint8_t* head, size_t size) {
+    if (size >= 8 &&
+        (std::memcmp(head, HfeSignature, 8) == 0 || std::memcmp(head, HfeVersion3Signature, 8) == 0))
+        return DiskFormat::Hfe;
+    if (size >= 8 && std::memcmp(head, OricDiskSignature, 8) == 0) return DiskFormat::OricDisk;
+    return DiskFormat::MfmDisk;
+}
+
+// The whole MFM_DISK copy as it stands now.
+bool ShadowBytes(const DriveSlotRecord& slot, std::vector<uint8_t>& bytes) {
+    return ReadAll(slot.File, bytes);
+}
+
+// Where the drive's file lies: its absolute path, which a change of the current folder does not
+// move, else its name as given.
+const char* PathOf(const DriveSlotRecord& slot) {
+    return slot.Place.Path[0] ? slot.Place.Path : slot.Name;
+}
+
+// After a file was replaced whole, the original is opened again where it lies.
+bool ReopenOriginal(int drive, const std::vector<uint8_t>& written) {
+    ForeignImage& f = Foreign[drive];
+    DriveSlotRecord& slot = DriveSlots[drive];
+    const std::string path = PathOf(slot);
+    FILE* file = OpenOutsideStream(path.c_str(), OutsideAccess::ReadWrite, 0, nullptr);
+    if (!file) return false;
+    std::fclose(f.Original);
+    f.Original = file;
+    AdoptMediumFile(file, path.c_str(), slot.Place);
+    std::string problem;
+    if (f.Format == DiskFormat::Hfe) return ReadHfeLayout(written.data(), written.size(), f.Hfe, problem);
+    return ReadOricDiskGeometry(written.data(), written.size(), f.Old, problem);
+}
+
+bool WriteOriginalAt(FILE* file, uint64_t offset, const uint8_t* data, size_t size) {
+    const bool written = fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0 &&
+                         std::fwrite(data, 1, size, file) == size && std::fflush(file) == 0;
+    std::clearerr(file);
+    return written;
+}
+
+// The disk can no longer be held by its old-format file: it goes on as a new MFM_DISK image
+// beside it, which the drive then uses. The old file keeps the disk as it was before.
+bool MoveToMfmDisk(int drive, const std::string& why) {
+    DriveSlotRecord& slot = DriveSlots[drive];
+    std::vector<uint8_t> bytes;
+    if (!ShadowBytes(slot, bytes)) return false;
+    // The new name as the user gave the old one, made where the old file lies.
+    const auto withoutExtension = [](std::string base) {
+        const size_t slash = base.rfind('/');
+        const size_t dot = base.rfind('.');
+        if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) base.resize(dot);
+        return base;
+    };
+    const std::string given = withoutExtension(slot.Name), where = withoutExtension(PathOf(slot));
+    char name[DiskNameSize];
+    char path[PATH_MAX];
+    FILE* file = nullptr;
+    for (int i = 1; i <= 9 && !file; ++i) {
+        const char* pattern = i == 1 ? "%s-mfm.dsk" : "%s-mfm%d.dsk";
+        if (std::snprintf(name, sizeof name, pattern, given.c_str(), i) >= static_cast<int>(sizeof name) ||
+            std::snprintf(path, sizeof path, pattern, where.c_str(), i) >= static_cast<int>(sizeof path))
+            return false;
+        // Exclusive creation: a file of that name is never overwritten.
+        file = std::fopen(path, "w+bx");
+    }
+    if (!file) return false;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fflush(file) != 0) {
+        std::fclose(file);
+        std::remove(path);
+        return false;
+    }
+    ReportToUser("%s: %s; the disk's changes go to %s, an MFM_DISK image, from now on",
+                 Visible(slot.Name).Text, why.c_str(), Visible(name).Text);
+    std::fclose(slot.File);
+    std::fclose(Foreign[drive].Original);
+    Foreign[drive] = ForeignImage{};
+    slot.File = file;
+    std::memcpy(slot.Name, name, std::strlen(name) + 1);
+    AdoptMediumFile(file, path, slot.Place);
+    return true;
+}
+
+// The track just written to the MFM_DISK copy, written into the original file: in place when
+// it fits there, else the file laid out anew (and replaced whole, never left half written).
+bool WriteBackToOriginal(int drive, int side, int track, const uint8_t* bytes) {
+    ForeignImage& f = Foreign[drive];
+    const DriveSlotRecord& slot = DriveSlots[drive];
+    if (f.Format == DiskFormat::Hfe) {
+        const bool inside = static_cast<uint32_t>(side) < f.Hfe.Sides &&
+                            static_cast<uint32_t>(track) < f.Hfe.Tracks && slot.Sides <= f.Hfe.Sides &&
+                            slot.Tracks <= f.Hfe.Tracks;
+        std::vector<uint8_t> cells;
+        if (inside && HfeSideCells(f.Hfe, track, bytes, RawTrackSize, cells)) {
+            for (size_t piece = 0; piece * 256 < cells.size(); ++piece) {
+                const size_t n = std::min<size_t>(256, cells.size() - piece * 256);
+                if (!WriteOriginalAt(f.Original, HfePiece(f.Hfe, track, side, piece),
+                                     cells.data() + piece * 256, n))
+                    return false;
+            }
+            return true;
+        }
+        std::vector<uint8_t> image;
+        if (!ShadowBytes(slot, image)) return false;
+        const std::vector<uint8_t> hfe = MfmDiskToHfe(image.data(), image.size(), f.Hfe.Version3 ? 3 : 1);
+        std::string problem;
+        if (hfe.empty()) return MoveToMfmDisk(drive, "an HFE image holds at most 255 tracks");
+        return WriteWholeFile(PathOf(slot), hfe, problem) && ReopenOriginal(drive, hfe);
+    }
+    std::vector<uint8_t> sectors;
+    const bool standard = StandardSectors(bytes, RawTrackSize, static_cast<uint8_t>(track),
+                                          static_cast<uint8_t>(side), f.Old.Sectors, sectors);
+    if (!standard) return MoveToMfmDisk(drive, "an ORICDISK image holds only standard sectors");
+    if (slot.Sides <= f.Old.Sides && slot.Tracks <= f.Old.Tracks)
+        return WriteOriginalAt(f.Original, OricDiskSectorOffset(f.Old, side, track, 1), sectors.data(),
+                               sectors.size());
+    // The disk grew: the old format puts side 1 after all of side 0, so the file is laid out anew.
+    std::vector<uint8_t> image, old;
+    std::string problem;
+    if (!ShadowBytes(slot, image)) return false;
+    if (!MfmDiskToOricDisk(image.data(), image.size(), f.Old.Sectors, old, problem))
+        return MoveToMfmDisk(drive, "an ORICDISK image holds only standard sectors");
+    return WriteWholeFile(PathOf(slot), old, problem) && ReopenOriginal(drive, old);
 }
 
 // Whether an image of these counts can be addressed whole.
@@ -82,7 +248,9 @@ bool WriteSlotTrack(DriveSlotRecord& slot, int side, int track, const uint8_t* b
         if (!WriteHeader(slot)) return false;
         slot.HeaderChanged = false;
     }
-    return WriteAt(slot.File, TrackOffset(slot.Tracks, side, track), bytes, RawTrackSize);
+    if (!WriteAt(slot.File, TrackOffset(slot.Tracks, side, track), bytes, RawTrackSize)) return false;
+    const int drive = static_cast<int>(&slot - DriveSlots);
+    return !Foreign[drive].Original || WriteBackToOriginal(drive, side, track, bytes);
 }
 
 // Tries the drive's kept tracks again; those written leave the store.
@@ -188,8 +356,57 @@ void ReportRefusal(const char* name, OutsideRefusal refusal) {
         ReportToUser("Disk image %s %s", Visible(name).Text, OutsideRefusalText(refusal));
 }
 
-// Read-write when the host allows it, unless asked for read-only. The file is looked at before
-// the drive lets go of its disk: a file that cannot be mounted leaves the drive as it was.
+DiskFormat FormatOfFile(FILE* file) {
+    uint8_t head[8];
+    const size_t got = std::fread(head, 1, sizeof head, file);
+    std::rewind(file);
+    return FormatOf(head, got);
+}
+
+// An HFE or ORICDISK file as a temporary MFM_DISK copy for the drive, at its start, with what
+// the write back needs to know of the file; null with the line said when it cannot be.
+FILE* MfmDiskCopyOf(FILE* file, const char* name, DiskFormat format, ForeignImage& f) {
+    std::vector<uint8_t> bytes, image;
+    std::string problem;
+    FILE* copy = nullptr;
+    bool converted = ReadAll(file, bytes);
+    if (!converted) problem = "is larger than any floppy disk";
+    converted = converted && Convert(bytes, format, image, problem);
+    if (converted) {
+        copy = std::tmpfile();
+        converted = copy && std::fwrite(image.data(), 1, image.size(), copy) == image.size() &&
+                    std::fflush(copy) == 0;
+        if (!converted) problem = "cannot be copied for the drive (the temporary folder refused it)";
+    }
+    if (!converted) {
+        ReportToUser("%s %s", Visible(name).Text, problem.c_str());
+        if (copy) std::fclose(copy);
+        return nullptr;
+    }
+    f = ForeignImage{format, nullptr, {}, {}};
+    if (format == DiskFormat::Hfe)
+        ReadHfeLayout(bytes.data(), bytes.size(), f.Hfe, problem);
+    else
+        ReadOricDiskGeometry(bytes.data(), bytes.size(), f.Old, problem);
+    std::rewind(copy);
+    return copy;
+}
+
+// The MFM_DISK image the drive works on, from the file: the file itself, or for an HFE or
+// ORICDISK file its copy. Null with the line said for what is no disk image.
+FILE* DriveImageOf(FILE* file, const char* name, ForeignImage& f, ImageHeader& h) {
+    f = ForeignImage{};
+    const DiskFormat format = FormatOfFile(file);
+    FILE* image = format == DiskFormat::MfmDisk ? file : MfmDiskCopyOf(file, name, format, f);
+    if (!image) return nullptr;
+    if (ReadImageHeader(image, name, h)) return image;
+    if (image != file) std::fclose(image);
+    return nullptr;
+}
+
+// Read-write when the host allows it, unless asked for read-only (or an HFE image's header
+// keeps it from being written). The file is looked at before the drive lets go of its disk: a
+// file that cannot be mounted leaves the drive as it was.
 bool OpenImage(const char* name, int drive, bool readOnly) {
     if (!ValidDrive(drive)) return false;
     // The name is kept whole so the image can be reopened by it; a longer one cannot be.
@@ -201,14 +418,18 @@ bool OpenImage(const char* name, int drive, bool readOnly) {
     // Only a regular file is a disk image: a FIFO, a folder or a device is refused at once.
     OutsideRefusal refusal;
     ImageHeader h;
+    ForeignImage foreign;
     FILE* look = OpenOutsideStream(name, OutsideAccess::Read, 0, &refusal);
     if (!look) {
         ReportRefusal(name, refusal);
         return false;
     }
-    const bool image = ReadImageHeader(look, name, h);
+    FILE* looked = DriveImageOf(look, name, foreign, h);
+    if (looked && looked != look) std::fclose(looked);
     std::fclose(look);
-    if (!image) return false;
+    if (!looked) return false;
+    // A disk the emulator's header keeps from being written is a protected disk.
+    if (foreign.Format == DiskFormat::Hfe && !foreign.Hfe.WriteAllowed) readOnly = true;
 
     CloseDiskImage(drive);
     WriteRefusalSaid[drive] = false;
@@ -219,12 +440,16 @@ bool OpenImage(const char* name, int drive, bool readOnly) {
         ReportRefusal(name, refusal);
         return false;
     }
-    // Read again from the file opened: it is the one the drive keeps.
-    if (!ReadImageHeader(file, name, h)) {
+    // Read again from the file opened: it is the one the drive keeps (for an HFE or ORICDISK
+    // file, the one each track written goes back into).
+    FILE* image = DriveImageOf(file, name, Foreign[drive], h);
+    if (!image) {
+        Foreign[drive] = ForeignImage{};
         std::fclose(file);
         return false;
     }
-    slot.File = file;
+    if (image != file) Foreign[drive].Original = file;
+    slot.File = image;
     slot.ReadOnly = readOnly;
     std::memcpy(slot.Name, name, std::strlen(name) + 1);
     slot.Place = place;
@@ -259,7 +484,9 @@ void CloseDiskImage(int drive) {
         }
         KeptTrackCount = left;
         std::fclose(slot.File);
+        if (Foreign[drive].Original) std::fclose(Foreign[drive].Original);
     }
+    Foreign[drive] = ForeignImage{};
     if (drive == CurrentDrive) TrackChanged = false;
     EmptySlot(slot);
 }
@@ -300,20 +527,30 @@ bool NewDiskImage(int drive) {
     return true;
 }
 
+namespace {
+
+// The user's file of the drive's disk: the image itself, or the HFE or ORICDISK file its copy
+// is written back into.
+FILE*& MediumFileOf(int drive) {
+    return Foreign[drive].Original ? Foreign[drive].Original : DriveSlots[drive].File;
+}
+
+} // namespace
+
 void ProtectDiskImage(int drive) {
     if (!ValidDrive(drive) || !DriveSlots[drive].File) return;
     DriveSlotRecord& slot = DriveSlots[drive];
     // What the drive still owes the image goes there before it becomes read-only.
     if (drive == CurrentDrive) SaveTrackChanges();
     WriteKeptTracks(drive);
-    ProtectMediumFile(slot.File, slot.Place, "Disk image");
+    ProtectMediumFile(MediumFileOf(drive), slot.Place, "Disk image");
     slot.ReadOnly = true;
 }
 
 void UnprotectDiskImage(int drive) {
     if (!ValidDrive(drive) || !DriveSlots[drive].File) return;
     DriveSlotRecord& slot = DriveSlots[drive];
-    slot.ReadOnly = !UnprotectMediumFile(slot.File, slot.Place, "Disk image");
+    slot.ReadOnly = !UnprotectMediumFile(MediumFileOf(drive), slot.Place, "Disk image");
 }
 
 void ReadTrack(int drive, int side, int track) {
@@ -401,4 +638,37 @@ bool FlushDiskImages() {
     for (int i = 0; i < KeptTrackCount; ++i)
         ReportUnwritten(KeptTracks[i].Drive, KeptTracks[i].Side, KeptTracks[i].Track);
     return !TrackChanged && KeptTrackCount == 0;
+}
+
+DiskFormat DriveDiskFormat(int drive) {
+    return ValidDrive(drive) && Foreign[drive].Original ? Foreign[drive].Format : DiskFormat::MfmDisk;
+}
+
+const char* DiskFormatName(DiskFormat format) {
+    switch (format) {
+    case DiskFormat::Hfe: return "HFE";
+    case DiskFormat::OricDisk: return "ORICDISK";
+    case DiskFormat::MfmDisk: break;
+    }
+    return "MFM_DISK";
+}
+
+bool ReadDiskImageFile(const char* path, std::vector<uint8_t>& image, DiskFormat& format,
+                       std::string& problem) {
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(path, DiskImageLimit, bytes, problem)) return false;
+    format = FormatOf(bytes.data(), bytes.size());
+    if (format != DiskFormat::MfmDisk) {
+        if (bytes.size() > ForeignImageLimit) {
+            problem = "is larger than any floppy disk";
+            return false;
+        }
+        return Convert(bytes, format, image, problem);
+    }
+    if (bytes.size() < DiskHeaderWritten || std::memcmp(bytes.data(), Signature, sizeof Signature) != 0) {
+        problem = "is not a disk image";
+        return false;
+    }
+    image = std::move(bytes);
+    return true;
 }

@@ -1,9 +1,14 @@
 // MFM_DISK images in the four drive slots A to D, and the one raw track buffer the floppy
-// controller works on. A track moves between an image and the buffer as a whole.
+// controller works on. A track moves between an image and the buffer as a whole. An HFE or an
+// old ORICDISK image is worked on as an MFM_DISK copy of itself, and each track written goes
+// back into the file in its own format; a change the old format cannot hold moves the disk to a
+// new MFM_DISK image beside it, and the user is told so.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "media/medium_file.h"
 
@@ -30,6 +35,16 @@ struct DriveSlotRecord {
 };
 
 extern DriveSlotRecord DriveSlots[DriveSlotCount];
+
+enum class DiskFormat : uint8_t { MfmDisk, Hfe, OricDisk };
+// The format of the file a drive's image was opened from.
+DiskFormat DriveDiskFormat(int drive);
+const char* DiskFormatName(DiskFormat format); // "MFM_DISK", "HFE", "ORICDISK"
+
+// Any disk image quorvane reads, as the bytes of an MFM_DISK image. False with the reason after
+// the name ("is not a disk image", "is an HFE image that has track 3 past the end of the file").
+bool ReadDiskImageFile(const char* path, std::vector<uint8_t>& image, DiskFormat& format,
+                       std::string& problem);
 extern uint8_t TrackBuffer[RawTrackSize];
 extern int CurrentDrive;
 

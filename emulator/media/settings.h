@@ -87,6 +87,8 @@ struct HostOptionsRecord {
     const char* AutoType = nullptr;         // typed at the ROM's first key wait
     const char* SnapshotFile = nullptr;     // a snapshot named as a bare argument: DumpFile and -r
     const char* TapeFile = nullptr;         // --tape: the tape mounted at start
+    bool TapeSignal = false;                // --tape-signal: a .tap too plays as the cassette signal
+    bool TapeFast = false;                  // --tape-fast: a recording's programs load at once
     bool Monitor = false;                   // --monitor: stop before the first instruction
     const char* MonitorCommands = nullptr;  // --monitor-commands FILE
     const char* MonitorOutput = nullptr;    // --monitor-output FILE

@@ -1,12 +1,16 @@
 // The cassette interface in signal mode: the relay, the recorded output, the level played back,
-// and the one tape file mounted from the menu, which holds the signal one level a bit, eight
-// levels a byte, first level in the most significant bit, 1 the high level. On the Oric the board
-// wires the relay to the VIA's PB6, the output to its PB7 (toggled by timer 1) and the played
-// level to its CB1 input.
+// and the one tape mounted from the menu. Signal mode records level recordings: the signal one
+// level a bit, eight levels a byte, first level in the most significant bit, 1 the high level. It
+// plays those, and also a .tap as the signal the Atmos ROM's CSAVE writes, and recordings of real
+// cassettes (WAV, AIFF, FLAC, CSW): the tape is known by its content. On the Oric the board wires
+// the relay to the VIA's PB6, the output to its PB7 (toggled by timer 1) and the played level to
+// its CB1 input.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "media/medium_file.h"
 
@@ -20,9 +24,16 @@ inline constexpr uint32_t TapeSampleCycles = 200;
 inline constexpr uint32_t TapeMotorStartCycles = 50000;
 inline constexpr uint32_t TapeEndRetryCycles = 1000000;
 
+enum class TapeKind : uint8_t {
+    Levels,    // a level recording, read and recorded onto
+    Encoded,   // a .tap, played as the ROM's CSAVE would have written it
+    Recording, // a recording of a cassette, played as the tape input hears it
+};
+
 struct MountedTapeRecord {
     FILE* File; // null when no tape is mounted
-    bool ReadOnly;
+    TapeKind Kind;
+    bool ReadOnly;           // always for a .tap and a recording: signal mode records level recordings
     bool LastWasWrite;       // the stream must be repositioned between reading and writing
     char Name[TapeNameSize]; // as given
     MediumPlaceRecord Place;
@@ -48,13 +59,14 @@ struct TapeShifterRecord {
 };
 extern TapeShifterRecord TapeShifter;
 
-// The mounted tape, as the menu uses it. Open tries read-write (unless asked for read-only),
-// then read-only (see OpenMediumFile); on failure nothing is mounted. New creates the first free name of
-// "________", "_______1"
-// ...
+// The mounted tape, as the menu uses it. Open tries read-write (unless asked for read-only, or
+// the file is a .tap or a recording, which the deck only plays), then read-only (see
+// OpenMediumFile); on failure nothing is mounted and TapeOpenProblem says why (a recording that
+// cannot be read, say). New creates the first free name of "________", "_______1" ...
 // "_______9" in the current folder (an existing file is never reused) and says why when none
 // can be made.
 bool OpenTape(const char* name, bool readOnly = false);
+const std::string& TapeOpenProblem();
 void CloseTape();
 bool NewTape();
 // On the open tape itself, which stays where it stood (see ProtectMediumFile).
@@ -67,12 +79,26 @@ void MoveTape(long position);
 // Switches recording, unless that would record onto a read-only tape; answers the new state.
 bool ToggleTapeRecording();
 
+// The programs the mounted tape holds in the ROM's format, as a .tap (a level recording's and
+// a recording's decoded, a .tap's own), and whether the tape still holds one after where it
+// stands now.
+const std::vector<uint8_t>& MountedTapePrograms();
+bool MountedTapeHasMoreParts();
+
+// Where the tape stands for a snapshot, exactly: a level recording's byte, the time in cycles
+// of a .tap or a recording. Resuming puts it back there, at the machine's cycle the snapshot
+// was taken at (the motor pulling it on from then if the relay is closed).
+uint32_t TapeSnapshotPosition();
+void ResumeTapeAt(uint32_t position, uint32_t cycle);
+
 // Signal mode on takes the traps out of the ROM; off puts them back.
 void SetTapeSignalMode(bool on);
 
-// --tape FILE: mounted at start, and what a fast-mode load without a name reads. Prints a
-// message and answers false when the file opens neither way.
+// --tape FILE: mounted at start, and what a fast-mode load without a name reads (for a
+// recording, the programs it decodes to). Prints a message and answers false when the file
+// opens neither way or cannot be played; MountTapeForLoading says nothing.
 bool UseTapeOption(const char* name);
+bool MountTapeForLoading(const char* name);
 
 // What the cassette interface is wired to, filled by the board when it wires the machine.
 // Until then nothing is: the played level and the recorder's stop reach nothing.

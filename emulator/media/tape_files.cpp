@@ -104,9 +104,17 @@ bool SkipToTapeSync(FILE* file) {
     return false;
 }
 
-FILE* OpenTapeForLoad(const char* name, const char* fallback) {
+FILE* OpenTapePrograms(const std::vector<uint8_t>& programs) {
+    static std::vector<uint8_t> copy;
+    copy = programs;
+    if (copy.empty()) return nullptr;
+    return fmemopen(copy.data(), copy.size(), "rb");
+}
+
+FILE* OpenTapeForLoad(const char* name, const char* fallback, const std::vector<uint8_t>* fallbackPrograms) {
     if (name[0] == '\0') {
         if (FILE* file = OpenInFolder(UnnamedTapeFile)) return file;
+        if (fallbackPrograms) return OpenTapePrograms(*fallbackPrograms);
         if (fallback)
             if (FILE* file = OpenRegular(fallback)) return file;
         return OpenOnlyTapFile();

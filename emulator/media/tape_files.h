@@ -5,7 +5,9 @@
 // holding '/', or starting with '.' (so ".." too), opens nothing and creates nothing.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <vector>
 
 // The name a save or load without a name uses.
 inline constexpr const char* UnnamedTapeFile = "________";
@@ -29,8 +31,14 @@ bool SkipToTapeSync(FILE* file);
 // which the user named, so it is not confined; null for none), else the only ".tap" file of
 // the folder when there is exactly one. Only regular files open; a FIFO never blocks. A file
 // of the folder is opened through a symbolic link only when the link stays in the folder, as
-// a save never leaves it either.
-FILE* OpenTapeForLoad(const char* name, const char* fallback);
+// a save never leaves it either. With fallbackPrograms (the programs a recording on the deck
+// decodes to), those stand for the fallback file.
+FILE* OpenTapeForLoad(const char* name, const char* fallback,
+                      const std::vector<uint8_t>* fallbackPrograms = nullptr);
+
+// A stream of a copy of the programs, which stays while the stream is open and no other such
+// stream is made.
+FILE* OpenTapePrograms(const std::vector<uint8_t>& programs);
 
 // A save in progress: the bytes go to a temporary file of the current folder, which takes the
 // final name when the save is committed; until then an earlier file of that name is untouched.

@@ -14,6 +14,7 @@
 
 TapeTrapStateRecord TapeTraps = {TapeTrapSet::None, 0, nullptr, {}, 0, true, TapeSavePhase::Done, 0, {}};
 const char* TapeLoadFallback = nullptr;
+const std::vector<uint8_t>* TapeLoadFallbackPrograms = nullptr;
 
 namespace {
 
@@ -162,7 +163,7 @@ void ReadSync() {
         if (!TapeTraps.ReadFile) {
             char name[NameSize];
             RequestedName(name);
-            TapeTraps.ReadFile = OpenTapeForLoad(name, TapeLoadFallback);
+            TapeTraps.ReadFile = OpenTapeForLoad(name, TapeLoadFallback, TapeLoadFallbackPrograms);
             if (!TapeTraps.ReadFile) return;
             openedHere = true;
             // The ROM then takes the next program on the tape whatever name it was saved under.

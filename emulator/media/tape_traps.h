@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "media/tape_files.h"
 
@@ -31,8 +32,10 @@ struct TapeTrapStateRecord {
 };
 extern TapeTrapStateRecord TapeTraps;
 
-// The --tape file: what a load with an empty name reads when "________" does not exist.
+// The --tape file: what a load with an empty name reads when "________" does not exist. For a
+// recording (or a level recording) the programs it decodes to are read instead.
 extern const char* TapeLoadFallback;
+extern const std::vector<uint8_t>* TapeLoadFallbackPrograms;
 
 // Which trap set the ROM in the ROM slot calls for, by its reset vector.
 TapeTrapSet RecognisedTapeRom();

@@ -92,6 +92,7 @@ const char* MarkOf(const FolderEntry& entry) {
     switch (entry.Kind) {
     case FileKind::Tape: return "tap";
     case FileKind::LevelTape: return "sig";
+    case FileKind::Recording: return "rec";
     case FileKind::Disk: return "dsk";
     case FileKind::Snapshot: return "sav";
     case FileKind::Rom: return "rom";
@@ -104,7 +105,8 @@ uint8_t InkOf(const FolderEntry& entry) {
     if (entry.Folder) return InkBlue;
     switch (entry.Kind) {
     case FileKind::Tape:
-    case FileKind::LevelTape: return InkRed;
+    case FileKind::LevelTape:
+    case FileKind::Recording: return InkRed;
     case FileKind::Disk: return InkMagenta;
     default: return InkBlack;
     }

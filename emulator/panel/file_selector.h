@@ -17,7 +17,8 @@ constexpr unsigned KindBit(FileKind kind) {
     return 1u << static_cast<unsigned>(kind);
 }
 inline constexpr unsigned DiskFiles = KindBit(FileKind::Disk);
-inline constexpr unsigned TapeFiles = KindBit(FileKind::Tape) | KindBit(FileKind::LevelTape);
+inline constexpr unsigned TapeFiles =
+    KindBit(FileKind::Tape) | KindBit(FileKind::LevelTape) | KindBit(FileKind::Recording);
 
 struct FolderEntry {
     std::string Name;

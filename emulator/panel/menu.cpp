@@ -21,6 +21,7 @@
 #include "host/machine_sound.h"
 #include "host/quit.h"
 #include "host/save_states.h"
+#include "host/video_recording.h"
 #include "media/disk_image.h"
 #include "media/printer.h"
 #include "media/settings.h"
@@ -105,10 +106,8 @@ constexpr const char* DefaultTexts[MenuTextCount] = {
 // Help lines the numbered slots have no number for.
 constexpr char FastTapeHelp[] = "Return: choose the tape CLOAD\"\" reads";
 constexpr char FastTapeMountedHelp[] = "Return: change  Del: remove";
-constexpr char BytesInSignalModeHelp[] = "Not a level recording: play in fast mode";
-constexpr char LevelsInFastModeHelp[] = "A level recording: signal mode plays it";
-constexpr char OfferFastMode[] = "Not a level recording: Return=fast mode";
-constexpr char OfferSignalMode[] = "A level recording: Return=signal mode";
+constexpr char NoProgramsInFastModeHelp[] = "No ROM programs: signal mode plays it";
+constexpr char OfferSignalMode[] = "No ROM programs: Return=signal mode";
 constexpr char DiskRestartHelp[] = "Return: insert a disk, restart from it";
 constexpr char NoEpromHelp[] = "Add MicrodiscEprom= to quorvane.ini";
 constexpr char NoSoundPrefix[] = "No sound: ";
@@ -306,18 +305,17 @@ void DrawTapeFile(RowWriter& row, int) {
 std::string TapeFileHelp(int) {
     const bool mounted = MountedTape.File != nullptr;
     const FileKind kind = MountedTapeKind();
-    if (TapeSignalMode) {
-        if (kind == FileKind::Tape) return BytesInSignalModeHelp;
-        return Slot(mounted ? 28 : 32);
-    }
-    if (kind == FileKind::LevelTape) return LevelsInFastModeHelp;
+    if (TapeSignalMode) return Slot(mounted ? 28 : 32);
+    // Fast mode loads a recording's programs; one without any plays in signal mode only.
+    const bool recording = kind == FileKind::LevelTape || kind == FileKind::Recording;
+    if (recording && MountedTapePrograms().empty()) return NoProgramsInFastModeHelp;
     return mounted ? FastTapeMountedHelp : FastTapeHelp;
 }
 
-// Mounts the tape in the mode it plays in, when the user accepts the switch.
-void OfferMode(const std::string& path, bool signal) {
-    Notice = {signal ? OfferSignalMode : OfferFastMode, [path, signal] {
-                  SetTapeSignalMode(signal);
+// Mounts the recording in signal mode, when the user accepts the switch.
+void OfferSignalModeFor(const std::string& path) {
+    Notice = {OfferSignalMode, [path] {
+                  SetTapeSignalMode(true);
                   std::string line;
                   if (MenuMedia.ChooseTape(path.c_str(), line) != TapeChoice::Mounted) Say(line);
               }};
@@ -328,8 +326,7 @@ void ChooseTape() {
     if (!FileSelector(path, TapeFiles)) return;
     switch (MenuMedia.ChooseTape(path.c_str(), line)) {
     case TapeChoice::Mounted: break;
-    case TapeChoice::NeedsFastMode: OfferMode(path, false); break;
-    case TapeChoice::NeedsSignalMode: OfferMode(path, true); break;
+    case TapeChoice::NeedsSignalMode: OfferSignalModeFor(path); break;
     case TapeChoice::Refused: Say(line); break;
     }
 }
@@ -709,10 +706,14 @@ void DrawKeys() {
         RowWriter row(r, 2);
         row << Slot(26 + r - 25);
     }
-    // F6 boots the Jasmin's disk: on any other machine its cell stays blank.
-    if (!Settings.Jasmin)
-        for (int row = 24; row <= 26; ++row)
-            std::memset(MemoryImage + MenuScreenAddress + row * MenuColumns + 2, ' ', 8);
+    // F3 records a video where the host has the encoders (not in the browser's page); F6 boots
+    // the Jasmin's disk. Elsewhere their cells stay blank.
+    auto blankCell = [](int firstRow, int column) {
+        for (int row = firstRow; row <= firstRow + 2; ++row)
+            std::memset(MemoryImage + MenuScreenAddress + row * MenuColumns + column, ' ', 8);
+    };
+    if (!VideoRecordingPossible()) blankCell(FirstKeyRow, 18);
+    if (!Settings.Jasmin) blankCell(24, 2);
 }
 
 } // namespace

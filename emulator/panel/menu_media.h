@@ -7,12 +7,13 @@
 #include <cstdint>
 #include <string>
 
-enum class FileKind : uint8_t { Other, Tape, LevelTape, Disk, Snapshot, Rom };
+// Recording: a WAV, AIFF, FLAC or CSW of a cassette.
+enum class FileKind : uint8_t { Other, Tape, LevelTape, Recording, Disk, Snapshot, Rom };
 
-// Mounted: the tape is what the mode plays now (no line). NeedsFastMode, NeedsSignalMode: a
-// tape that plays in the other mode, left for the user to switch to it. Refused: the line says
-// why.
-enum class TapeChoice : uint8_t { Mounted, NeedsFastMode, NeedsSignalMode, Refused };
+// Mounted: the tape is what the mode plays now (no line). NeedsSignalMode: a recording that
+// holds no program in the ROM's format, which fast mode could load at once, left for the user
+// to switch to signal mode. Refused: the line says why.
+enum class TapeChoice : uint8_t { Mounted, NeedsSignalMode, Refused };
 // Inserted: in the drive. Restarting: the machine restarts on the disk's own controller once
 // the menu has closed. Refused: the line says why.
 enum class DiskChoice : uint8_t { Inserted, Restarting, Refused };

@@ -25,9 +25,11 @@ EM_JS(char*, PageKeyTarget, (), { return allocateUTF8(Module.host.keyTarget); })
 
 // No terminal and no debug adapter: a page has neither standard streams nor sockets to listen
 // on. Nor libpng and FFmpeg: screenshots are bitmaps, and there is no video recording.
-// No rewind history: the page has no zstd.
+// No rewind history: the page has no zstd. Nor libsndfile and zlib: a WAV or CSW tape is
+// refused with a line.
 const HostParts PageParts = {
-    &BrowserDisplay, &BrowserSoundOutput, nullptr, nullptr, &BrowserTiming, nullptr, nullptr, nullptr};
+    &BrowserDisplay, &BrowserSoundOutput, nullptr, nullptr, &BrowserTiming, nullptr, nullptr, nullptr,
+    nullptr};
 
 } // namespace
 

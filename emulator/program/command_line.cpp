@@ -90,6 +90,10 @@ void ApplyHostOption(int argc, const char* const* argv, int& i) {
         HostOptions.AutoType = FileArgument(argc, argv, i);
     else if (std::strcmp(option, "--tape") == 0)
         HostOptions.TapeFile = FileArgument(argc, argv, i);
+    else if (std::strcmp(option, "--tape-signal") == 0)
+        HostOptions.TapeSignal = true;
+    else if (std::strcmp(option, "--tape-fast") == 0)
+        HostOptions.TapeFast = true;
     else if (std::strcmp(option, "--monitor") == 0)
         HostOptions.Monitor = true;
     else if (std::strcmp(option, "--monitor-commands") == 0)

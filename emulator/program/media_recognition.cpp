@@ -2,32 +2,22 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "board/snapshot.h"
+#include "media/csw_file.h"
 #include "media/disk_image.h"
+#include "media/hfe_image.h"
+#include "media/oric_disk.h"
 #include "media/outside_file.h"
+#include "media/tap_format.h"
+#include "media/tape_audio.h"
 #include "media/visible_text.h"
 
 namespace {
-
-constexpr uint8_t Sync = 0x16;
-constexpr uint8_t SyncEnd = 0x24;
-// The tape's first sync run may come after a little leading noise.
-constexpr size_t TapeSyncSearch = 256;
-
-bool IsTapeStream(const uint8_t* head, size_t size) {
-    const size_t limit = size < TapeSyncSearch ? size : TapeSyncSearch;
-    for (size_t i = 0; i + 3 < size && i < limit; ++i) {
-        if (head[i] != Sync || head[i + 1] != Sync || head[i + 2] != Sync) continue;
-        size_t j = i + 3;
-        while (j < size && head[j] == Sync) ++j;
-        return j < size && head[j] == SyncEnd;
-    }
-    return false;
-}
 
 // A recorded signal changes level every one or two levels (a little more where the recording
 // clock drifts), so nearly all its runs of equal levels are short; other data, even random,
@@ -72,11 +62,15 @@ bool IsFirmware(const uint8_t* head, size_t size, uint64_t fileSize) {
 
 MediaKind RecogniseMedia(const uint8_t* head, size_t headSize, uint64_t fileSize,
                          const uint8_t* afterSnapshot, size_t afterSize) {
-    if (headSize >= 8 && std::memcmp(head, "MFM_DISK", 8) == 0) return MediaKind::Disk;
+    if (headSize >= 8 &&
+        (std::memcmp(head, "MFM_DISK", 8) == 0 || std::memcmp(head, HfeSignature, 8) == 0 ||
+         std::memcmp(head, HfeVersion3Signature, 8) == 0 || std::memcmp(head, OricDiskSignature, 8) == 0))
+        return MediaKind::Disk;
     // The trailer's mark is the surer sign, a snapshot's bare size the weaker one: RAM may start
     // with anything, a tape with its sync bytes.
     if (HasSnapshotTrailer(fileSize, afterSnapshot, afterSize)) return MediaKind::Snapshot;
-    if (IsTapeStream(head, headSize)) return MediaKind::Tape;
+    if (LooksLikeSoundFile(head, headSize) || LooksLikeCsw(head, headSize)) return MediaKind::Recording;
+    if (LooksLikeTapStream(head, headSize)) return MediaKind::Tape;
     if (fileSize == SnapshotFileSize) return MediaKind::Snapshot;
     if (IsFirmware(head, headSize, fileSize)) return MediaKind::Firmware;
     if (IsLevelRecording(head, headSize)) return MediaKind::LevelTape;
@@ -115,7 +109,8 @@ std::string NotPlayableMessage(const char* path, MediaKind kind) {
         return std::string(Visible(path).Text) +
                ": a ROM image; quorvane.ini names the firmware (AtmosRom=, Oric1Rom=, MicrodiscEprom=, "
                "JasminEprom=, Bank1= to Bank7=)";
-    return std::string(Visible(path).Text) + ": not a tape, an MFM_DISK image or a snapshot";
+    return std::string(Visible(path).Text) +
+           ": not a tape, a recording of one or a disk image, nor a snapshot";
 }
 
 namespace {
@@ -164,11 +159,11 @@ DiskSystem RecogniseDiskSystem(const uint8_t* track, size_t size) {
 }
 
 DiskSystem RecogniseDiskFile(const char* path) {
-    FILE* file = std::fopen(path, "rb");
-    if (!file) return DiskSystem::Microdisc;
-    static uint8_t image[DiskHeaderSize + RawTrackSize];
-    const size_t got = std::fread(image, 1, sizeof image, file);
-    std::fclose(file);
-    if (got <= DiskHeaderSize) return DiskSystem::Microdisc;
-    return RecogniseDiskSystem(image + DiskHeaderSize, got - DiskHeaderSize);
+    std::vector<uint8_t> image;
+    DiskFormat format;
+    std::string problem;
+    if (!ReadDiskImageFile(path, image, format, problem) || image.size() <= DiskHeaderSize)
+        return DiskSystem::Microdisc;
+    return RecogniseDiskSystem(image.data() + DiskHeaderSize,
+                               std::min<size_t>(image.size() - DiskHeaderSize, RawTrackSize));
 }

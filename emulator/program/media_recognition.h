@@ -1,6 +1,7 @@
 // What a file handed to quorvane is, told by its content rather than its name: a tape (the
-// byte stream of the ROM's tape routines, or a recording of the signal's levels), an MFM_DISK
-// image, a snapshot, or a ROM image. For a disk image, which controller's boot it is made for.
+// byte stream of the ROM's tape routines, a recording of the signal's levels, a recording of a
+// cassette), a disk image (MFM_DISK, HFE, ORICDISK), a snapshot, or a ROM image. For a disk
+// image, which controller's boot it is made for.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +11,8 @@
 enum class MediaKind : uint8_t {
     Tape,      // sync bytes 0x16 (at least three) and the 0x24 that ends them, near the start
     LevelTape, // one bit per signal level, as signal mode records it
-    Disk,      // the "MFM_DISK" signature
+    Recording, // a sound file (WAV, AIFF, FLAC, Ogg) or a CSW of a cassette
+    Disk,      // the "MFM_DISK", "HXCPICFE", "HXCHFEV3" or "ORICDISK" signature
     Snapshot,  // exactly the size of a "Dump"
     Firmware,  // 2, 8 or 16 KiB whose last word is a reset vector into the image
     Unknown,

@@ -37,8 +37,8 @@ namespace {
 constexpr char TapeLoadCommand[] = "CLOAD\"\"\\n";
 
 struct PlayStateRecord {
-    std::string Tape; // the tape of the command line or of the last drop
-    bool TapeIsLevels;
+    std::string Tape;       // the tape of the command line or of the last drop
+    bool TapeIsRecording;   // a level recording, WAV or CSW: played in signal mode
     std::string TextToType; // at the next key wait
     bool JasminBootPending; // the Jasmin's boot key, pressed at the next key wait
 };
@@ -58,25 +58,53 @@ const char* BaseName(const char* path) {
     return slash ? slash + 1 : path;
 }
 
-// Mounts the tape as the menu would. A level recording is played in signal mode; a byte stream
-// in fast mode, where the load the ROM is about to be asked for reads it from its start, even
-// when the folder holds a "________" that CLOAD"" would otherwise open, and a later CLOAD""
-// comes back to it as to the --tape file.
-bool MountTape(const std::string& path, bool levels, std::string& error) {
-    SetTapeSignalMode(levels);
+// The mode a tape named alone or dropped plays in: a recording (a level recording, a WAV or CSW
+// of a cassette) in signal mode, through the ROM's own loader or the program's; a .tap in fast
+// mode. --tape-signal plays a .tap as the signal CSAVE writes; --tape-fast loads a recording's
+// programs at once.
+bool PlaysInSignalMode(bool recording) {
+    return HostOptions.TapeSignal || (recording && !HostOptions.TapeFast);
+}
+
+// Mounts the tape in the mode given, as the menu would. In fast mode the load the ROM is about
+// to be asked for reads it from its start (a recording: the programs it decodes to), even when
+// the folder holds a "________" that CLOAD"" would otherwise open, and a later CLOAD"" comes
+// back to it as to the --tape file.
+enum class Mounting : uint8_t { Mounted, NoPrograms, Failed };
+
+Mounting MountTapeIn(const std::string& path, bool signal, std::string& error) {
+    SetTapeSignalMode(signal);
     CloseTapeTrapFiles();
-    if (levels ? !OpenTape(path.c_str()) : !UseTapeOption(path.c_str())) {
-        error = Shown(path.c_str()) + ": a tape that cannot be opened";
-        return false;
+    if (!MountTapeForLoading(path.c_str())) {
+        error = Shown(path.c_str()) + ": a tape that cannot be played";
+        if (!TapeOpenProblem().empty()) error += " (it " + TapeOpenProblem() + ")";
+        return Mounting::Failed;
     }
-    if (!levels) TapeTraps.ReadFile = std::fopen(path.c_str(), "rb");
-    return true;
+    if (signal) return Mounting::Mounted;
+    if (MountedTape.Kind == TapeKind::Encoded) {
+        TapeTraps.ReadFile = std::fopen(path.c_str(), "rb");
+        return Mounting::Mounted;
+    }
+    TapeTraps.ReadFile = OpenTapePrograms(MountedTapePrograms());
+    if (!TapeTraps.ReadFile) {
+        error = Shown(path.c_str()) +
+                ": holds no program in the ROM's format to load at once; play it in signal mode "
+                "(without --tape-fast)";
+        CloseTape();
+        return Mounting::NoPrograms;
+    }
+    return Mounting::Mounted;
+}
+
+bool MountTape(const std::string& path, bool signal, std::string& error) {
+    return MountTapeIn(path, signal, error) == Mounting::Mounted;
 }
 
 // Whether the fast-mode load file holds another part after where the ROM stopped reading.
 bool TapeHasMoreParts() {
+    if (TapeSignalMode) return MountedTapeHasMoreParts();
     FILE* file = TapeTraps.ReadFile;
-    if (!file || TapeSignalMode) return false;
+    if (!file) return false;
     const long at = std::ftell(file);
     if (at < 0) return false;
     // As far as a load would look, and no further: a huge file is no tape of parts.
@@ -190,17 +218,17 @@ void DropDisk(const char* path) {
     ArmForKeyWait();
 }
 
-void DropTape(const char* path, bool levels) {
+void DropTape(const char* path, bool recording) {
     std::string error;
     Play.Tape = path;
-    if (!MountTape(Play.Tape, levels, error)) {
+    if (!MountTape(Play.Tape, PlaysInSignalMode(recording), error)) {
         // Opening let go of the tape mounted before: nothing is mounted now.
         TapeLoadFallback = nullptr;
         Play.Tape.clear();
         Report(error);
         return;
     }
-    Play.TapeIsLevels = levels;
+    Play.TapeIsRecording = recording;
     NowRunning(path);
     RestartMachine();
     Play.JasminBootPending = false;
@@ -262,7 +290,8 @@ void ServiceDroppedFile() {
     switch (kind) {
     case MediaKind::Disk: DropDisk(path.c_str()); break;
     case MediaKind::Tape: DropTape(path.c_str(), false); break;
-    case MediaKind::LevelTape: DropTape(path.c_str(), true); break;
+    case MediaKind::LevelTape:
+    case MediaKind::Recording: DropTape(path.c_str(), true); break;
     case MediaKind::Snapshot: DropSnapshot(path.c_str()); break;
     case MediaKind::Firmware:
     case MediaKind::Unknown: Report(NotPlayableMessage(path.c_str(), kind)); break;
@@ -314,11 +343,12 @@ bool TakePlayArgument(const char* name) {
     case MediaKind::Disk: return false;
     case MediaKind::Tape:
     case MediaKind::LevelTape:
+    case MediaKind::Recording:
         if (!Play.Tape.empty())
             ConfigurationRefused(Shown(name) + ": one tape at a time (" + Shown(Play.Tape.c_str()) +
                                  " is given)");
         Play.Tape = name;
-        Play.TapeIsLevels = kind == MediaKind::LevelTape;
+        Play.TapeIsRecording = kind != MediaKind::Tape;
         return true;
     case MediaKind::Snapshot:
         if (HostOptions.SnapshotFile)
@@ -361,7 +391,7 @@ bool PreparePlay(char* error, int errorSize) {
                       Visible(Play.Tape.c_str()).Text, Visible(HostOptions.TapeFile).Text);
         return false;
     }
-    if (!Play.Tape.empty() && !MountTape(Play.Tape, Play.TapeIsLevels, reason)) {
+    if (!Play.Tape.empty() && !MountTape(Play.Tape, PlaysInSignalMode(Play.TapeIsRecording), reason)) {
         std::snprintf(error, static_cast<size_t>(errorSize), "%s", reason.c_str());
         return false;
     }
@@ -404,6 +434,7 @@ const char* KindWords(MediaKind kind) {
     switch (kind) {
     case MediaKind::Tape: return "a tape";
     case MediaKind::LevelTape: return "a level recording";
+    case MediaKind::Recording: return "a recording of a cassette";
     case MediaKind::Disk: return "a disk image";
     case MediaKind::Snapshot: return "a snapshot";
     case MediaKind::Firmware: return "a ROM image";
@@ -434,6 +465,7 @@ FileKind KindForMenu(const char* path) {
     switch (kind) {
     case MediaKind::Tape: return FileKind::Tape;
     case MediaKind::LevelTape: return FileKind::LevelTape;
+    case MediaKind::Recording: return FileKind::Recording;
     case MediaKind::Disk: return FileKind::Disk;
     case MediaKind::Snapshot: return FileKind::Snapshot;
     case MediaKind::Firmware: return FileKind::Rom;
@@ -446,21 +478,23 @@ TapeChoice ChooseTapeFile(const char* path, std::string& line) {
     line.clear();
     MediaKind kind{};
     if (!KindOf(path, kind, line)) return TapeChoice::Refused;
-    if (kind != MediaKind::Tape && kind != MediaKind::LevelTape) {
+    if (kind != MediaKind::Tape && kind != MediaKind::LevelTape && kind != MediaKind::Recording) {
         line = NotThisKind(path, kind, "a tape");
         return TapeChoice::Refused;
     }
-    const bool levels = kind == MediaKind::LevelTape;
-    // Signal mode plays levels only: a tape of bytes needs an encoding into the signal the ROM
-    // would have recorded before it can play there.
-    if (levels != TapeSignalMode) return levels ? TapeChoice::NeedsSignalMode : TapeChoice::NeedsFastMode;
+    // Signal mode plays every tape (a .tap as the signal CSAVE writes); fast mode loads a .tap's
+    // programs, and those a recording decodes to: one without any is for signal mode.
+    const bool recording = kind != MediaKind::Tape;
     std::string error;
     Play.Tape = path;
-    Play.TapeIsLevels = levels;
-    if (!MountTape(Play.Tape, levels, error)) {
+    Play.TapeIsRecording = recording;
+    const Mounting mounted = MountTapeIn(Play.Tape, TapeSignalMode, error);
+    if (mounted != Mounting::Mounted) {
         TapeLoadFallback = nullptr;
         Play.Tape.clear();
-        line = ShortName(path) + ": a tape that cannot be opened";
+        if (mounted == Mounting::NoPrograms) return TapeChoice::NeedsSignalMode;
+        line = ShortName(path) + ": a tape that cannot be played";
+        if (!TapeOpenProblem().empty()) line = ShortName(path) + ": it " + TapeOpenProblem();
         return TapeChoice::Refused;
     }
     return TapeChoice::Mounted;

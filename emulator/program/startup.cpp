@@ -32,6 +32,7 @@
 #include "host/save_states.h"
 #include "host/video_recording.h"
 #include "media/listing_file.h"
+#include "media/recording_readers.h"
 #include "media/screenshot.h"
 #include "media/settings.h"
 #include "media/tape.h"
@@ -161,6 +162,7 @@ void RunQuorvane(int argc, char** argv, char** envp, const HostParts& host) {
     MonitorTerminal = host.Terminal;
     PngScreenshotEncoder = host.PngScreenshot;
     VideoEncoderLoader = host.VideoEncoders;
+    RecordingReaders = host.Recordings;
     // Asking for the usage or the version needs no settings file: it answers in any folder.
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0) {
@@ -196,6 +198,7 @@ void RunQuorvane(int argc, char** argv, char** envp, const HostParts& host) {
         std::exit(1);
     }
     if (HostOptions.TapeFile && !UseTapeOption(HostOptions.TapeFile)) std::exit(1);
+    if (HostOptions.TapeSignal && !TapeSignalMode) SetTapeSignalMode(true);
     // The debug adapter, like --monitor, stops the machine before its first instruction.
     if (std::string error; !MonitorConfigure(HostOptions.Monitor || HostOptions.Dap,
                                              HostOptions.MonitorCommands, HostOptions.MonitorOutput, error) ||

@@ -15,12 +15,13 @@ struct TerminalOps;
 struct HostTimingOps;
 struct VideoEncoderOps;
 struct MomentPackingOps;
+struct RecordingReadersOps;
 
 // The parts of the computer quorvane runs on that differ from one host to another, named by
 // the host's entry point: the desktop's SDL window and audio, its terminal, its debug adapter,
-// the monotonic clock, its PNG encoder, its video encoders and the rewind history's zstd
-// (program/main.cpp); the page's
-// canvas, Web Audio and tick (program/browser_main.cpp).
+// the monotonic clock, its PNG encoder, its video encoders, the rewind history's zstd and its
+// readers of cassette recordings (program/main.cpp); the page's canvas, Web Audio and tick
+// (program/browser_main.cpp).
 struct HostParts {
     const DisplayOps* Window;          // opened unless the run is headless
     const SoundOutputOps* AudioDevice; // opened unless the run is headless
@@ -34,6 +35,8 @@ struct HostParts {
     const VideoEncoderOps* (*VideoEncoders)(std::string& error);
     // Packs the rewind history's moments (ZstdMomentPacking); null: no history is kept.
     const MomentPackingOps* MomentPacking;
+    // Reads WAV and CSW tapes (DesktopRecordingReaders); null: such a tape is refused.
+    const RecordingReadersOps* Recordings;
 };
 
 // The whole program: configuration, host devices, then the processor for good.

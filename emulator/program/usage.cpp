@@ -19,6 +19,8 @@ void PrintUsageText() {
                "  -q              the picture in a 256 x 256 field with a border\n"
                "Our own:\n"
                "  --tape FILE     the tape mounted at start, and what CLOAD\"\" reads\n"
+               "  --tape-signal   tapes play as the cassette signal, a .tap too\n"
+               "  --tape-fast     a recording's programs load at once, as a .tap's do\n"
                "  --autotype TEXT typed once the ROM first waits for a key (\\n is Return)\n"
                "  --headless      no window, no sound device\n"
                "  --warp          no pacing: as fast as the host allows\n"

@@ -8,14 +8,21 @@
 #include "host/sdl_display.h"
 #include "host/video_encoder_loader.h"
 #include "media/png_screenshot.h"
+#include "media/recording_readers.h"
 #include "panel/dap_server.h"
 #include "panel/tty_terminal.h"
 #include "program/startup.h"
 
 namespace quorvane_test {
 
-inline const HostParts DesktopHost = {
-    &SdlDisplay,      &SdlSoundOutput,    &TtyTerminal,           DapStart,
-    &MonotonicTiming, BuildPngScreenshot, LoadVideoEncoderModule, &ZstdMomentPacking};
+inline const HostParts DesktopHost = {&SdlDisplay,
+                                      &SdlSoundOutput,
+                                      &TtyTerminal,
+                                      DapStart,
+                                      &MonotonicTiming,
+                                      BuildPngScreenshot,
+                                      LoadVideoEncoderModule,
+                                      &ZstdMomentPacking,
+                                      &DesktopRecordingReaders};
 
 } // namespace quorvane_test

@@ -165,6 +165,26 @@ TEST(EventScriptLoad, OnlyARegularFileOfAScriptsSizeIsRead) {
     }
 }
 
+// A file that grows past the cap while it is read is refused as one over the cap is, the events
+// file and a file it pastes alike. /proc/self/pagemap stands for it: a regular file whose size
+// says 0 and whose reading gives far more than the cap.
+TEST(EventScriptLoad, AFileGrowingPastTheCapWhileReadIsRefused) {
+    constexpr char Growing[] = "/proc/self/pagemap";
+    const int fd = open(Growing, O_RDONLY);
+    if (fd < 0) GTEST_SKIP() << Growing << " cannot be read here";
+    close(fd);
+    const std::string tooLarge =
+        std::string(Growing) + " is too large (more than " + std::to_string(MaxEventScriptSize) + " bytes)";
+    std::string error;
+    EXPECT_FALSE(LoadEventScript(Growing, error));
+    EXPECT_EQ(error, "Events file " + tooLarge);
+
+    media_test::TempDir dir;
+    media_test::WriteFile(dir / "e", std::string("5 paste ") + Growing + "\n");
+    EXPECT_FALSE(LoadEventScript((dir / "e").c_str(), error));
+    EXPECT_EQ(error, dir / "e" + ":1: paste: " + tooLarge);
+}
+
 TEST_F(EventScriptTest, TypedTextHoldsEachKeyThreeFramesWithShiftWhereNeeded) {
     std::string error;
     ASSERT_TRUE(ParseEventScript("10 type a*\n", "e", error)) << error;

@@ -115,22 +115,31 @@ TEST_F(ListingFileTest, FallsBackToTmpdirThenGivesUp) {
     EXPECT_STREQ(ListingFilePath(), "");
 }
 
+// Every run of quorvane (other tests', other users') truncates and writes the fixed name, so the
+// file's content may change at any moment; what this run wrote is known by its own descriptor: it
+// is the file of the name chosen, and its own position says that the line written after the
+// redirection, and nothing before it, went to the file's start.
 TEST_F(ListingFileTest, StandardOutputMovesToTheFile) {
     const std::string pathFile = temp / "path";
     const auto r = media_test::RunInChild([&] {
         std::printf("before\n");
         if (!RedirectToListingFile()) std::exit(2);
+        struct stat out, named;
+        if (fstat(STDOUT_FILENO, &out) != 0 || stat(ListingFilePath(), &named) != 0) std::exit(3);
+        if (out.st_dev != named.st_dev || out.st_ino != named.st_ino) std::exit(4);
         std::printf("after\n");
         std::fflush(stdout);
+        if (lseek(STDOUT_FILENO, 0, SEEK_CUR) != 6) std::exit(5);
         WriteFile(pathFile, ListingFilePath());
         std::exit(0);
     });
+    // 3: no file of the chosen name; 4: standard output is another file; 5: the file got more
+    // or less than the line printed after the redirection.
     ASSERT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.output, "before\n");
     const std::string chosen = ReadFile(pathFile);
     // The fixed name when it was safe here, else the private one.
     EXPECT_TRUE(chosen == ListingFileName || chosen == runtime / "quorvane.lst") << chosen;
-    EXPECT_EQ(ReadFile(chosen), "after\n");
 }
 
 } // namespace

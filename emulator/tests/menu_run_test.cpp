@@ -49,6 +49,29 @@ Outcome Quorvane(const TempDir& dir, const std::string& events, std::vector<std:
     return {r.exitCode, r.output, ReadFile(dir / "Dump")};
 }
 
+// A second of a 1200 Hz square tone as a 16-bit mono WAV at 44100 Hz.
+std::string ToneWav() {
+    constexpr uint32_t rate = 44100, samples = rate;
+    std::string wav;
+    const auto put = [&wav](uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) wav += static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    wav += "RIFF";
+    put(36 + 2 * samples, 4);
+    wav += "WAVEfmt ";
+    put(16, 4);
+    put(1, 2); // PCM
+    put(1, 2); // one channel
+    put(rate, 4);
+    put(2 * rate, 4);
+    put(2, 2);
+    put(16, 2);
+    wav += "data";
+    put(2 * samples, 4);
+    for (uint32_t i = 0; i < samples; ++i) put((i * 2400 / rate) % 2 ? 0x2000 : 0xE000, 2);
+    return wav;
+}
+
 // Taps the keys one after the other, eight frames apart, from the given frame.
 std::string Taps(int frame, const std::vector<std::string>& keys) {
     std::string events;
@@ -343,33 +366,41 @@ TEST_F(MenuRun, DriveItemsMountAChosenImage) {
 }
 
 // A tape chosen in the menu's selector, in either mode. The folder holds two tapes, so CLOAD""
-// alone would read neither: it reads the one chosen. In fast mode it is mounted at once; in
-// signal mode a tape of bytes gets one line offering fast mode, and Return takes the offer;
-// a file that is no tape is refused with its line.
+// alone would read neither: it reads the one chosen. A .tap is mounted at once in both modes,
+// in signal mode played as the signal CSAVE writes; a recording that holds no ROM programs gets
+// one line offering signal mode in fast mode; a file that is no tape is refused with its line.
 TEST_F(MenuRun, TapeChosenInTheMenuIsWhatCloadReads) {
     REQUIRE_MEDIA_FILE(encounter, "tapes/encounter_adventure_basic.tap");
     REQUIRE_MEDIA_FILE(linebench, "tapes/linebench.tap");
-    // Writable, as a user's own tapes are (a file without write bits is mounted read-only).
+    // Writable, as a user's own tapes are: the deck only plays a .tap all the same (its icon is
+    // the read-only one).
     for (const auto& [from, to] :
          {std::pair{encounter, "encounter.tap"}, std::pair{linebench, "linebench.tap"}}) {
         std::filesystem::copy_file(from, dir / to);
         std::filesystem::permissions(dir / to, std::filesystem::perms::owner_write,
                                      std::filesystem::perm_options::add);
     }
-    // The folder lists "..", "e", "encounter.tap", "linebench.tap", "quorvane.ini".
+    // A second of a 1200 Hz tone: a recording, but of no program.
+    WriteFile(dir / "tone.wav", ToneWav());
+    // The folder lists "..", "e", "encounter.tap", "linebench.tap", "quorvane.ini", "tone.wav".
     const std::vector<std::string> fast = {"DOWN", "DOWN", "RETURN", "DOWN", "DOWN", "RETURN"};
     const std::vector<std::string> signal = {"DOWN", "RETURN", "DOWN", "RETURN", "DOWN", "DOWN", "RETURN"};
     const std::vector<std::string> notATape = {"DOWN", "DOWN", "RETURN", "DOWN",
                                                "DOWN", "DOWN", "DOWN",   "RETURN"};
+    const std::vector<std::string> tone = {"DOWN", "DOWN", "RETURN", "DOWN",  "DOWN",
+                                           "DOWN", "DOWN", "DOWN",   "RETURN"};
     const struct {
         const char* name;
         std::vector<std::string> keys;
         const char* row;  // the tape file's row, the menu still open
         const char* line; // on the help row
+        int space, dump;  // the frames of the key that starts the game and of the dump
     } cases[] = {
-        {"fast mode", fast, "#$ Tape file: encounter.tap", "Return: change  Del: remove"},
-        {"signal mode offers fast mode", signal, "Tape file:", "Not a level recording: Return=fast mode"},
-        {"not a tape", notATape, "Tape file:", "quorvane.ini: not a tape"},
+        {"fast mode", fast, "\"! Tape file: encounter.tap", "Return: change  Del: remove", 650, 700},
+        {"signal mode", signal, "\"! Tape file: encounter.tap", "Return: change  Space: new  Del: remove",
+         11400, 11450},
+        {"not a tape", notATape, "Tape file:", "quorvane.ini: not a tape", 0, 0},
+        {"recording of no program", tone, "Tape file:", "No ROM programs: Return=signal mode", 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -380,17 +411,22 @@ TEST_F(MenuRun, TapeChosenInTheMenuIsWhatCloadReads) {
         const auto rows = TextScreen(open.dump);
         EXPECT_EQ(FindRow(rows, c.row), 10) << Joined(rows);
         EXPECT_EQ(FindRow(rows, c.line), 27) << Joined(rows);
-        if (c.keys == notATape) continue;
-        // Return takes the offer; F1 closes the menu; BASIC is at its prompt 30 frames later.
-        const std::string closing = c.keys == signal ? "RETURN\n" : "";
-        std::string events = "100 tap F1\n" + Taps(110, c.keys);
-        if (!closing.empty()) events += std::to_string(end) + " tap RETURN\n";
-        events += std::to_string(end + 8) + " tap F1\n300 type CLOAD\"\"\\n\n650 tap SPACE\n700 dump\n";
+        if (c.space == 0) continue;
+        // F1 closes the menu; BASIC is at its prompt 30 frames later.
+        const std::string events = "100 tap F1\n" + Taps(110, c.keys) + std::to_string(end + 8) +
+                                   " tap F1\n300 type CLOAD\"\"\\n\n" + std::to_string(c.space) +
+                                   " tap SPACE\n" + std::to_string(c.dump) + " dump\n";
         const Outcome loaded = Quorvane(dir, events);
         ASSERT_EQ(loaded.exitCode, 0) << loaded.output;
         const std::string screen = Joined(TextScreen(loaded.dump));
         EXPECT_NE(screen.find("Your task is to find and rescue a"), std::string::npos) << screen;
     }
+    // Return takes the offer: signal mode is on and the recording is mounted.
+    const Outcome offer = Quorvane(dir, "100 tap F1\n" + Taps(110, tone) + "190 tap RETURN\n200 dump\n");
+    ASSERT_EQ(offer.exitCode, 0) << offer.output;
+    const auto rows = TextScreen(offer.dump);
+    EXPECT_EQ(FindRow(rows, "Tape signal mode: on"), 9) << Joined(rows);
+    EXPECT_EQ(FindRow(rows, "\"! Tape file: tone.wav"), 10) << Joined(rows);
 }
 
 // Without a controller, drive A is offered: with the EPROM named, a disk chosen there restarts

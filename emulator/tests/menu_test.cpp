@@ -22,6 +22,7 @@
 #include "firmware_font.h"
 #include "host/host_keys.h"
 #include "host/machine_sound.h"
+#include "host/video_recording.h"
 #include "media/disk_image.h"
 #include "media/printer.h"
 #include "media/settings.h"
@@ -144,8 +145,11 @@ class MenuTest : public ::testing::Test {
         for (int d = 0; d < DriveSlotCount; ++d) CloseDiskImage(d);
         ResetFileSelector();
         ConnectMenuMedia();
+        // A desktop's host: it has video encoders to load (none is loaded here).
+        VideoEncoderLoader = [](std::string&) -> const VideoEncoderOps* { return nullptr; };
     }
     void TearDown() override {
+        VideoEncoderLoader = nullptr;
         MenuIdleStep = StandardMenuIdleStep;
         CloseTape();
         for (int d = 0; d < DriveSlotCount; ++d) CloseDiskImage(d);
@@ -336,6 +340,15 @@ TEST_F(MenuTest, MenuScreenFromTheTexts) {
     DrawMenu();
     EXPECT_EQ(ScreenRow(24), "          F7      F8      F9      F10");
     EXPECT_EQ(ScreenRow(25), "          Warm");
+
+    // A host without video encoders (the browser's page) cannot record: F3's cell is blank.
+    VideoEncoderLoader = nullptr;
+    SetText(24, "Close   Sound   Video   Speed   Speed");
+    SetText(25, "menu    on/off  on/off  x 2     reset");
+    DrawMenu();
+    EXPECT_EQ(ScreenRow(21), "  F1      F2              F4      F5");
+    EXPECT_EQ(ScreenRow(22), "  Close   Sound           Speed   Speed");
+    EXPECT_EQ(ScreenRow(23), "  menu    on/off          x 2     reset");
 }
 
 // The texts quorvane.ini does not give are the menu's own, in English; one it gives, even
@@ -405,8 +418,9 @@ TEST_F(MenuTest, HelpLineFollowsTheItem) {
         DrawMenu();
         EXPECT_EQ(ScreenRow(27), c.help);
     }
-    // A mounted tape that the mode does not play says so (the --tape file, or the mode switched
-    // after the tape was chosen).
+    // Signal mode plays every tape, a .tap as the signal CSAVE writes; fast mode loads programs,
+    // so a recording without any says that signal mode plays it (the --tape file, or the mode
+    // switched after the tape was chosen).
     TempDir dir;
     WriteFile(dir / "bytes.tap", "\x16\x16\x16\x24" + std::string(100, 'p'));
     WriteFile(dir / "levels", std::string(1000, '\xAA'));
@@ -416,9 +430,9 @@ TEST_F(MenuTest, HelpLineFollowsTheItem) {
         bool signalMode;
         const char* help;
     } mounted[] = {
-        {"bytes.tap", true, "Not a level recording: play in fast mode"},
+        {"bytes.tap", true, "slot28"},
         {"bytes.tap", false, "Return: change  Del: remove"},
-        {"levels", false, "A level recording: signal mode plays it"},
+        {"levels", false, "No ROM programs: signal mode plays it"},
         {"levels", true, "slot28"},
     };
     for (const auto& m : mounted) {

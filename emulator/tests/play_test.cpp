@@ -119,7 +119,8 @@ TEST_F(PlayTest, DroppedFiles) {
         bool resumed;     // the snapshot's program is in the machine
     };
     const Case cases[] = {
-        {"text file", "notes.txt", "notes.txt: not a tape, an MFM_DISK image or a snapshot\n", false},
+        {"text file", "notes.txt",
+         "notes.txt: not a tape, a recording of one or a disk image, nor a snapshot\n", false},
         {"missing file", "gone.tap", "gone.tap not found\n", false},
         {"ROM image", atmos,
          atmos + ": a ROM image; quorvane.ini names the firmware (AtmosRom=, Oric1Rom=, MicrodiscEprom=, "

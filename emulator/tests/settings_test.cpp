@@ -482,7 +482,7 @@ TEST_F(CommandLineTest, FatalArguments) {
          std::string("Disk image \\x1b]0;x\\x07 not found\n")},
         {"neither tape, disk image nor snapshot",
          {text},
-         text + ": not a tape, an MFM_DISK image or a snapshot\n"},
+         text + ": not a tape, a recording of one or a disk image, nor a snapshot\n"},
         {"a ROM image the settings do not name",
          {rom},
          rom + ": a ROM image; quorvane.ini names the firmware (AtmosRom=, Oric1Rom=, MicrodiscEprom=, "

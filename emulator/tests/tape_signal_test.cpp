@@ -320,6 +320,32 @@ TEST_F(SignalTape, ASecondWriterGetsTheTapeReadOnly) {
     close(held);
 }
 
+// A .tap is only played: it opens read-only, taking no writer's lock, so a program writing it
+// meanwhile (another quorvane recording onto it cannot) makes no line.
+TEST_F(SignalTape, ATapFileIsPlayedWithoutALock) {
+    WriteFile("game.tap", std::string("\x16\x16\x16\x24\x00\x00\x00\xC7\x05\x05\x01\x05\x00", 13) + "G" +
+                              std::string(1, '\0') + std::string(5, 'x'));
+    const int held = open("game.tap", O_RDWR);
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    ASSERT_EQ(fcntl(held, F_OFD_SETLK, &lock), 0);
+    const std::string said = media_test::CaptureStdout([] { ASSERT_TRUE(OpenTape("game.tap")); });
+    EXPECT_TRUE(MountedTape.ReadOnly);
+    EXPECT_EQ(said, "");
+    EXPECT_EQ(MountedTape.Kind, TapeKind::Encoded);
+    // Protect and unprotect leave such a file as it is.
+    struct stat before {};
+    ASSERT_EQ(stat("game.tap", &before), 0);
+    ProtectTape();
+    UnprotectTape();
+    struct stat after {};
+    ASSERT_EQ(stat("game.tap", &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_TRUE(MountedTape.ReadOnly);
+    CloseTape();
+    close(held);
+}
+
 TEST_F(SignalTape, ReadOnlyTapeRefusesRecording) {
     WriteFile("t", "abc");
     ASSERT_TRUE(OpenTape("t"));

@@ -3,10 +3,11 @@
 // limit), and write, fsync, rename or close failing from their first call on a file of the
 // writer's folder (the failing_calls library, preloaded). In every cell the writer must
 //   - leave each earlier good file either as it was or as the complete new file (the one the
-//     same run makes when nothing fails), and no temporary file behind;
+//     same run makes when nothing fails), and no temporary file behind (a video recording keeps
+//     what it recorded, and says where: it cannot be made again);
 //   - say so when it did not write: its own message, once;
 //   - end as its program does elsewhere (quorvane runs on: the machine answers after the
-//     failure; the editor and lopfile exit with their failure status);
+//     failure; the editor, lopfile and oricmedia exit with their failure status);
 // and a writer that replaces a whole file must sync it and take the name by a rename.
 #include <fcntl.h>
 #include <signal.h>
@@ -110,8 +111,11 @@ struct Writer {
     bool replacesWholeFiles;
     // For quorvane: the final Dump (in side) shows the machine still answering.
     bool machineAnswers;
-    // What else must hold of the work folder afterwards, failure or not.
-    std::function<void(const std::string& work)> check = [](const std::string&) {};
+    // What else must hold of the work folder afterwards, failure or not, and of what was said.
+    std::function<void(const std::string& work, const std::string& output)> check = [](const std::string&,
+                                                                                       const std::string&) {};
+    // The line of a writer refused before it began, where message is a failure on its way.
+    std::string refusal = "";
 };
 
 const std::string Sync = "\x16\x16\x16";
@@ -189,7 +193,7 @@ std::vector<Writer> Writers() {
          {0},
          false,
          true,
-         [](const std::string& work) {
+         [](const std::string& work, const std::string&) {
              // Print-outs go after what the file holds: the earlier one stays whole.
              EXPECT_EQ(ReadFile(work + "/out.txt").rfind("earlier print-out\r\n", 0), 0u);
          }});
@@ -208,7 +212,7 @@ std::vector<Writer> Writers() {
                  {0, 1},
                  false,
                  true,
-                 [](const std::string& work) {
+                 [](const std::string& work, const std::string&) {
                      // A recording stopped early is still a WAV file up to what its header counts.
                      const std::string wav = ReadFile(work + "/rec.wav");
                      if (wav.empty()) return;
@@ -234,6 +238,67 @@ std::vector<Writer> Writers() {
                  {0},
                  false,
                  true});
+    w.push_back({"PNG screenshot (F12)",
+                 [](const std::string& work, const std::string& side) {
+                     WriteFile(work + "/Screen1.png", "an earlier screenshot");
+                     WriteFile(work + "/quorvane.ini", Settings(side));
+                 },
+                 [](const std::string&, const std::string& side) {
+                     return Quorvane(side, std::string("150 tap F12\n200 ") + Alive + "300 dump\n");
+                 },
+                 {"Screen1.png"},
+                 {"Screen2.png"},
+                 "Screenshot Screen2.png not written",
+                 {0},
+                 false,
+                 true});
+    // A recording of the whole run replaces an earlier file of its name once it is complete; one
+    // that fails on its way keeps what it recorded under its temporary name and says where. A
+    // numbered one (F3) never replaces a file and is written under its own name; it is finished
+    // when the run ends (a second F3 after a refused start would be a second try).
+    w.push_back(
+        {"video recording of the run",
+         [](const std::string& work, const std::string& side) {
+             WriteFile(work + "/run.mp4", "an earlier video");
+             WriteFile(work + "/quorvane.ini", Settings(side, "VideoScale=1\n"));
+         },
+         [](const std::string& work, const std::string& side) {
+             return Quorvane(side, std::string("150 type SOUND 1,100,15\\n\n250 ") + Alive + "350 dump\n",
+                             {"--record-video", work + "/run.mp4"});
+         },
+         {"run.mp4"},
+         {"run.mp4.part"},
+         "run.mp4 stopped: ",
+         {0, 1},
+         true,
+         true,
+         [](const std::string& work, const std::string& output) {
+             if (fs::exists(work + "/run.mp4.part")) {
+                 EXPECT_EQ(Count(output, "what was recorded is in " + work + "/run.mp4.part"), 1u) << output;
+             }
+         },
+         "Cannot record "});
+    w.push_back({"video recording (F3)",
+                 [](const std::string& work, const std::string& side) {
+                     WriteFile(work + "/Video1.mp4", "an earlier video");
+                     WriteFile(work + "/quorvane.ini", Settings(side, "VideoScale=1\n"));
+                 },
+                 [](const std::string&, const std::string& side) {
+                     return Quorvane(side, std::string("100 tap F3\n150 type SOUND 1,100,15\\n\n250 ") +
+                                               Alive + "350 dump\n");
+                 },
+                 {"Video1.mp4"},
+                 {"Video2.mp4"},
+                 "Video Video2.mp4 stopped: ",
+                 {0},
+                 false,
+                 true,
+                 [](const std::string& work, const std::string& output) {
+                     if (fs::exists(work + "/Video2.mp4") && Count(output, "Video Video2.mp4 stopped: ")) {
+                         EXPECT_EQ(Count(output, "what was recorded is in Video2.mp4"), 1u) << output;
+                     }
+                 },
+                 "Cannot record Video2.mp4: "});
     w.push_back({"Dump (F9)",
                  [](const std::string& work, const std::string&) {
                      WriteFile(work + "/Dump", "an earlier snapshot");
@@ -322,9 +387,55 @@ std::vector<Writer> Writers() {
                  {0},
                  false,
                  true,
-                 [](const std::string& work) {
+                 [](const std::string& work, const std::string&) {
                      EXPECT_EQ(ReadFile(work + "/new.dsk").substr(0, 8), "MFM_DISK") << "still a disk image";
                  }});
+    w.push_back({"formatted tracks into an HFE image",
+                 [](const std::string& work, const std::string& side) {
+                     fs::copy_file(MediaDir() + "/disks/sedoric40_system.dsk", side + "/d.dsk");
+                     fs::permissions(side + "/d.dsk", fs::perms::owner_write, fs::perm_options::add);
+                     // A disk of 21 tracks: formatting 40 lays the file out anew.
+                     const std::string make = std::string(ORICMEDIA_BINARY) + " convert " + MediaDir() +
+                                              "/disks/hnefatafl_lite.dsk " + work + "/new.hfe";
+                     ASSERT_EQ(std::system(make.c_str()), 0);
+                     WriteFile(work + "/quorvane.ini", Settings(side, "DriveB=yes\n"));
+                 },
+                 [](const std::string& work, const std::string& side) {
+                     return Quorvane(
+                         side,
+                         std::string("100 type INIT B,17,40,S\\n\n300 type Y\n1000 type FRESH\\n\n"
+                                     "1150 type \\n\n1300 type N\n1450 type N\n1700 ") +
+                             Alive + "1800 dump\n",
+                         {"-d", side + "/d.dsk", work + "/new.hfe"});
+                 },
+                 {},
+                 {"new.hfe"},
+                 "new.hfe: a write was refused",
+                 {0},
+                 true,
+                 true,
+                 [](const std::string& work, const std::string&) {
+                     EXPECT_EQ(ReadFile(work + "/new.hfe").substr(0, 8), "HXCPICFE") << "still an HFE image";
+                 }});
+    // oricmedia's outputs: a recording of a tape (through libsndfile, and as a CSW), and a tape.
+    for (const char* out : {"game.wav", "game.csw", "game.tap"}) {
+        w.push_back({out,
+                     [out](const std::string& work, const std::string&) {
+                         WriteFile(work + "/" + out, "an earlier file");
+                     },
+                     [out](const std::string& work, const std::string&) {
+                         const std::string in = std::string(out) == "game.tap"
+                                                    ? MediaDir() + "/tapes/edge/ancient_fnt_type01.tap"
+                                                    : MediaDir() + "/tapes/linebench.tap";
+                         return std::vector<std::string>{ORICMEDIA_BINARY, "convert", in, work + "/" + out};
+                     },
+                     {out},
+                     {},
+                     ": cannot be written: ",
+                     {3},
+                     true,
+                     false});
+    }
 #ifdef EDITOR_BINARY
     const std::string castle = std::string(EDITOR_EXAMPLES) + "/castle.txt";
     w.push_back(
@@ -529,7 +640,10 @@ TEST_P(FaultInjection, EveryWriterLosesNothingAndSaysSo) {
             reference.earlier = FilesOf(s.work());
             reference.outcome = RunWriter(writer.command(s.work(), s.side()), s.work(), s.side(), failure,
                                           false, RLIM_INFINITY);
-            ASSERT_EQ(Count(reference.outcome.output, writer.message), 0u) << reference.outcome.output;
+            ASSERT_EQ(Count(reference.outcome.output, writer.message) +
+                          Count(reference.outcome.output, writer.refusal),
+                      0u)
+                << reference.outcome.output;
             reference.after = FilesOf(s.work());
             if (writer.machineAnswers) {
                 ASSERT_TRUE(MachineAnswered(s.side())) << "the run itself is sound";
@@ -572,7 +686,7 @@ TEST_P(FaultInjection, EveryWriterLosesNothingAndSaysSo) {
             if (!after.count(name)) written = false;
 
         // Not written: said once, and the program ends as it does on such a failure.
-        const size_t said = Count(run.output, writer.message);
+        const size_t said = Count(run.output, writer.message) + Count(run.output, writer.refusal);
         if (!written) {
             EXPECT_EQ(said, 1u) << run.output;
             EXPECT_NE(std::find(writer.failedStatuses.begin(), writer.failedStatuses.end(), run.status),
@@ -587,7 +701,7 @@ TEST_P(FaultInjection, EveryWriterLosesNothingAndSaysSo) {
         if (writer.machineAnswers && run.status != 1) {
             EXPECT_TRUE(MachineAnswered(s.side())) << "the machine stopped answering\n" << run.output;
         }
-        writer.check(s.work());
+        writer.check(s.work(), run.output);
         // A writer of several files replaces all of them or none.
         if (writer.protect.size() > 1) {
             size_t complete = 0;

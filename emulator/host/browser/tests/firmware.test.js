@@ -76,7 +76,7 @@ test('a snapshot saved in the page and loaded back resumes exactly', async () =>
   await page.close();
 });
 
-test('the page\'s F-key buttons open and close the F1 menu and download an F12 screenshot; F3 has no video', async () => {
+test('the page\'s F-key buttons open and close the F1 menu and download an F12 screenshot; F3 has no video, nor its label', async () => {
   const page = await h.open(browser, server, '?storage=keys-test');
   const downloads = fs.mkdtempSync(path.join(require('node:os').tmpdir(), 'quorvane-downloads-'));
   const cdp = await page.createCDPSession();
@@ -90,6 +90,11 @@ test('the page\'s F-key buttons open and close the F1 menu and download an F12 s
   {timeout: 10000, polling: 50}, shown);
   await page.click('.quorvane-fkeys button[title=menu]');
   await menuShown(true);
+  // The page cannot record a video: the menu's F-key legend leaves F3's cell blank.
+  const legend = (await onScreen()).split('\n').slice(21, 24).join('\n');
+  assert.match(legend, /F1 +F2 +F4 +F5/);
+  assert.match(legend, /Close +Sound +Speed +Speed/);
+  assert.doesNotMatch(legend, /F3|Video/);
   await page.click('.quorvane-fkeys button[title=menu]');
   await menuShown(false);
   assert.strictEqual((await onScreen()).slice(0, 400), before.slice(0, 400), 'the screen is back as it was');
