@@ -176,8 +176,16 @@ uint8_t TelestratPulledUp(uint8_t ddrb, uint8_t) {
     return static_cast<uint8_t>(~ddrb);
 }
 
-// The drive slots of the disk images, as the controller's drives.
+// The drive slots of the disk images, as the controller's drives. A drive the settings leave
+// out is not there: a disk its slot holds all the same (one given on the command line for a
+// drive that quorvane.ini switches off) is never read or written. Its track is a drive's
+// without a disk, all zeros, wherever the head was sent, so a snapshot's restore, which
+// reads the track under the head again, finds what the running machine had.
+void ReadDriveTrack(int drive, int side, int track) {
+    ReadTrack(drive, side, Settings.Drive[drive] ? track : NoDiskTrack);
+}
 FloppyFormat FormatTrack(int drive, int side, int track) {
+    if (!Settings.Drive[drive]) return FloppyFormat::Refused;
     switch (WriteFormattedTrack(drive, side, track)) {
     case FormatWritten: return FloppyFormat::Written;
     case FormatRefused: return FloppyFormat::Refused;
@@ -188,7 +196,7 @@ bool TrackOwed() {
     return TrackChanged;
 }
 bool DriveHasDisk(int drive) {
-    return DriveSlots[drive].File != nullptr;
+    return Settings.Drive[drive] && DriveSlots[drive].File != nullptr;
 }
 bool DriveReadOnly(int drive) {
     return DriveSlots[drive].ReadOnly;
@@ -252,8 +260,8 @@ void WireMachine() {
     FloppyBoard.Jasmin = Settings.Jasmin;
     FloppyBoard.StallWithoutDrive = Settings.Telestrat;
     for (int drive = 0; drive < 4; ++drive) FloppyBoard.DriveFitted[drive] = Settings.Drive[drive];
-    FloppyDrives = {TrackBuffer,          ReadTrack, SaveTrackChanges, WriteBackTrack, FormatTrack,
-                    DiskChangesCanBeKept, TrackOwed, DriveHasDisk,     DriveReadOnly};
+    FloppyDrives = {TrackBuffer,          ReadDriveTrack, SaveTrackChanges, WriteBackTrack, FormatTrack,
+                    DiskChangesCanBeKept, TrackOwed,      DriveHasDisk,     DriveReadOnly};
 
     AciaLine = {SerialSetModemControl, SerialSetLine, SerialLineStatus, SerialModemStatus,
                 SerialTransmit,        SerialService, SerialReceive};

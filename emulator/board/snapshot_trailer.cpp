@@ -44,7 +44,7 @@ enum : uint8_t { ControllerNone = 0, ControllerMicrodisc = 1, ControllerJasmin =
 struct SoundPart {
     uint8_t Selected;
     uint8_t Registers[16];
-    AyGeneratorRecord Generator; // all but the noise table, which the reset makes again
+    AyGeneratorRecord Generator;
     uint32_t FrameStart;
     int WriteCount;
     AyWriteRecord Writes[AyWriteQueueCapacity];
@@ -170,7 +170,7 @@ void WriteGenerator(Writer& w, const AyGeneratorRecord& g) {
     w.U8(g.NoisePeriod);
     w.I32(g.NoiseCounter);
     w.U8(g.NoiseOutput);
-    w.U16(g.NoiseIndex);
+    w.U32(g.NoiseShift);
     w.Bytes(g.ToneOff, 3);
     w.Bytes(g.NoiseOff, 3);
     for (bool v : g.UseEnvelope) w.U8(v ? 1 : 0);
@@ -190,7 +190,10 @@ bool Mask(uint8_t v) {
     return v == 0 || v == 0xFF;
 }
 
-bool ReadGenerator(Reader& r, AyGeneratorRecord& g) {
+// A version-1 trailer's place in its 4096 bytes of random noise, which no longer exist.
+constexpr uint16_t Version1NoiseTableSize = 4096;
+
+bool ReadGenerator(Reader& r, AyGeneratorRecord& g, uint8_t version) {
     bool good = true;
     for (uint16_t& v : g.TonePeriod) good &= (v = r.U16()) <= 0x0FFF;
     for (int32_t& v : g.ToneCounter) good &= InRange(v = r.I32(), -1250, 0x0FFF * 256);
@@ -200,8 +203,13 @@ bool ReadGenerator(Reader& r, AyGeneratorRecord& g) {
     g.NoiseCounter = r.I32();
     good &= InRange(g.NoiseCounter, -1250, 0x1F * 256);
     g.NoiseOutput = r.U8();
-    g.NoiseIndex = r.U16();
-    good &= g.NoiseIndex < NoiseTableSize;
+    if (version >= 2) {
+        g.NoiseShift = r.U32();
+        good &= g.NoiseShift != 0 && g.NoiseShift <= NoiseShiftBits;
+    } else {
+        good &= r.U16() < Version1NoiseTableSize;
+        g.NoiseShift = NoiseResetState;
+    }
     r.Bytes(g.ToneOff, 3);
     r.Bytes(g.NoiseOff, 3);
     for (bool& v : g.UseEnvelope) {
@@ -229,10 +237,10 @@ bool ReadGenerator(Reader& r, AyGeneratorRecord& g) {
     return good && r.Ok();
 }
 
-bool ReadSound(Reader& r, SoundPart& s) {
+bool ReadSound(Reader& r, SoundPart& s, uint8_t version) {
     s.Selected = r.U8();
     r.Bytes(s.Registers, sizeof s.Registers);
-    if (!ReadGenerator(r, s.Generator)) return false;
+    if (!ReadGenerator(r, s.Generator, version)) return false;
     s.FrameStart = r.U32();
     s.WriteCount = r.U16();
     if (s.Selected > 15 || s.WriteCount > AyWriteQueueCapacity) return false;
@@ -421,7 +429,7 @@ bool ParseSnapshotTrailer(const uint8_t* bytes, size_t size, const char* snapsho
                    (Staged.Model != ModelTelestrat || Staged.Controller == ControllerMicrodisc);
         } else if (std::memcmp(tag, TagSound, 4) == 0) {
             Staged.HasSound = true;
-            good = ReadSound(section, Staged.Sound);
+            good = ReadSound(section, Staged.Sound, version);
         } else if (std::memcmp(tag, TagVideo, 4) == 0) {
             Staged.HasVideo = true;
             Staged.Line = section.U8();
@@ -547,11 +555,7 @@ void ApplySnapshotSound() {
     const SoundPart& s = Parsed.Sound;
     SelectedRegister = s.Selected;
     std::memcpy(AyRegisters, s.Registers, sizeof AyRegisters);
-    // The noise table is the one the reset has just made.
-    uint8_t table[NoiseTableSize];
-    std::memcpy(table, AyGenerator.NoiseTable, sizeof table);
     AyGenerator = s.Generator;
-    std::memcpy(AyGenerator.NoiseTable, table, sizeof table);
     FrameStartCycle = s.FrameStart;
     AyWriteCount = s.WriteCount;
     std::memcpy(AyWriteQueue, s.Writes, sizeof(AyWriteRecord) * static_cast<size_t>(s.WriteCount));

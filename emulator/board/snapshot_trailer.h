@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
-inline constexpr uint8_t SnapshotTrailerVersion = 1;
+// Version 2 keeps the sound chip's noise shift register where version 1 kept the place in a
+// table of random noise; a version-1 trailer resumes with the register at its reset state.
+inline constexpr uint8_t SnapshotTrailerVersion = 2;
 
 // The trailer of the machine as it stands now, for a snapshot file at snapshotPath: a tape in
 // that file's folder is named by its name alone, so the snapshot finds it from anywhere.

@@ -3,7 +3,6 @@
 // playback) come out right.
 #include "devices/ay_sound.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "core/scheduler.h"
@@ -193,6 +192,14 @@ static void EnvelopeStepOnce() {
     SetEnvelopeLevel(x & 0x0F);
 }
 
+// The noise is a 17-bit shift register. At each of its clocks the register shifts right: the
+// bit shifted out of bit 0 is the output, and bit 0 XOR bit 3 goes in at bit 16, the
+// polynomial x^17 + x^14 + 1, so the sequence repeats after 2^17 - 1 clocks (CPCWiki's PSG
+// page, from measurements of AY-3-8910 and YM2149 chips).
+static inline uint32_t NoiseClock(uint32_t r) {
+    return (r >> 1) | (((r ^ (r >> 3)) & 1) << 16);
+}
+
 static uint8_t ComputeSample() {
     AyGeneratorRecord& g = AyGenerator;
     for (int c = 0; c < 3; ++c) {
@@ -214,10 +221,18 @@ static uint8_t ComputeSample() {
     // are the data sheet's and not rounded to whole samples; periods of 0 act as 1, as on the
     // chip.
     g.NoiseCounter -= NoiseDecrement;
-    while (g.NoiseCounter < 0) {
-        g.NoiseOutput = Mask(g.NoiseTable[g.NoiseIndex] & 1);
-        g.NoiseIndex = (g.NoiseIndex + 1) % NoiseTableSize;
-        g.NoiseCounter += (g.NoisePeriod == 0 ? 1 : g.NoisePeriod) * 256;
+    if (g.NoiseCounter < 0) {
+        // At periods 1 and 2 several clocks may fall in one sample: the output is the bit the
+        // last of them shifted out.
+        const int32_t clock = (g.NoisePeriod == 0 ? 1 : g.NoisePeriod) * 256;
+        uint32_t r = g.NoiseShift, out;
+        do {
+            out = r;
+            r = NoiseClock(r);
+            g.NoiseCounter += clock;
+        } while (g.NoiseCounter < 0);
+        g.NoiseShift = r;
+        g.NoiseOutput = Mask(out & 1);
     }
 
     g.EnvelopeCounter -= EnvelopeDecrement;
@@ -277,9 +292,9 @@ void AyStartSynthesis() {
 }
 
 void AyReset() {
-    // Register 14 = 0 selects every keyboard column. The generator keeps its state: the ROM's
-    // initialisation rewrites the registers.
+    // Register 14 = 0 selects every keyboard column. The generator keeps its state (the ROM's
+    // initialisation rewrites the registers), but for the noise's shift register, which starts
+    // again from its reset state.
     std::memset(AyRegisters, 0, sizeof AyRegisters);
-    // rand is never seeded, so the noise is the same at every program start.
-    for (uint8_t& b : AyGenerator.NoiseTable) b = static_cast<uint8_t>(std::rand());
+    AyGenerator.NoiseShift = NoiseResetState;
 }

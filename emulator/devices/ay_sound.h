@@ -18,7 +18,10 @@ inline constexpr uint32_t FirstSamplePosition = 19;
 inline constexpr int AyWriteQueueSize = 5000;
 inline constexpr int AyWriteQueueCapacity = AyWriteQueueSize - 1;
 
-inline constexpr int NoiseTableSize = 4096;
+// The noise generator's 17-bit shift register (never 0, where it would stand still) and the
+// state every reset starts it from, so that the same run makes the same noise.
+inline constexpr uint32_t NoiseShiftBits = 0x1FFFF;
+inline constexpr uint32_t NoiseResetState = 1;
 
 extern uint8_t SelectedRegister;
 extern uint8_t AyRegisters[16];
@@ -40,7 +43,8 @@ extern uint32_t FrameStartCycle;
 
 // Changed only when a queued write is applied and by the synthesis itself. Outputs, the
 // disable masks and the envelope's shape bits are 0x00 or 0xFF so that they combine by AND/OR.
-// Everything starts at 0 at power-on, except that every source is disabled.
+// Everything starts at 0 at power-on, except that every source is disabled and the noise's
+// shift register holds its reset state.
 struct AyGeneratorRecord {
     uint16_t TonePeriod[3] = {}; // 12 bits
     int32_t ToneCounter[3] = {};
@@ -48,8 +52,7 @@ struct AyGeneratorRecord {
     uint8_t NoisePeriod = 0; // 5 bits
     int32_t NoiseCounter = 0;
     uint8_t NoiseOutput = 0;
-    uint8_t NoiseTable[NoiseTableSize] = {};
-    uint16_t NoiseIndex = 0; // 12 bits
+    uint32_t NoiseShift = NoiseResetState;
     uint8_t ToneOff[3] = {0xFF, 0xFF, 0xFF};
     uint8_t NoiseOff[3] = {0xFF, 0xFF, 0xFF};
     bool UseEnvelope[3] = {};

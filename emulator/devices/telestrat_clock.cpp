@@ -55,10 +55,14 @@ void ClockFromDate(const std::tm& date) {
     BringIntoRange();
 }
 
-void ClockFromHost() {
+bool HostLocalDate(std::tm& date) {
     const std::time_t now = std::time(nullptr);
+    return localtime_r(&now, &date) != nullptr;
+}
+
+void ClockFromHost() {
     std::tm date;
-    if (localtime_r(&now, &date)) ClockFromDate(date);
+    if (HostLocalDate(date)) ClockFromDate(date);
 }
 
 void ClockTick() {

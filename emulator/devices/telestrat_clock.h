@@ -20,6 +20,8 @@ enum ClockField : int {
 // The running clock; it runs from start-up to exit, whatever resets the machine does.
 extern uint8_t ClockRegisters[8];
 
+// The host's local date and time now; false when the host cannot tell.
+bool HostLocalDate(std::tm& date);
 // Sets the running clock from the host's local date and time (the hundredths are kept).
 void ClockFromHost();
 // The same from a broken-down local time.

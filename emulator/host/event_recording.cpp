@@ -16,6 +16,7 @@
 #include "host/machine_sound.h"
 #include "media/file_guards.h"
 #include "media/outside_file.h"
+#include "media/settings.h"
 #include "media/visible_text.h"
 
 namespace {
@@ -59,7 +60,8 @@ void Line(const std::string& action) {
 
 } // namespace
 
-bool StartEventRecording(const char* path, const std::string& commandLine, std::string& error) {
+bool StartEventRecording(const char* path, const std::string& commandLine, const std::tm* clockStart,
+                         std::string& error) {
     // Taking its name at the end replaces the file: never one of the program's inputs.
     const char* input = nullptr;
     if (const char* named = InputNamedBy(path, &input)) {
@@ -102,6 +104,11 @@ bool StartEventRecording(const char* path, const std::string& commandLine, std::
     const bool device = SoundMakingRule == SoundMaking::AsTheHostHas ? SoundDeviceWrite != nullptr
                                                                      : SoundMakingRule == SoundMaking::Always;
     Write(std::string("1 sound ") + (device ? "on" : "off") + "\n");
+    // The clock's start, and its ticks at the frames, which the replay meets at the same moments.
+    if (Settings.RealTimeClock && clockStart) {
+        Write("1 clock " + ClockLineDate(*clockStart) + "\n");
+        ClockCountsFrames = true;
+    }
     return true;
 }
 

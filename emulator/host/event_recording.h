@@ -10,13 +10,17 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 
-// Before the machine starts, once the sound is open: the recording's temporary file is made
-// beside FILE. False with
-// the reason when it cannot be; the run then goes on without a recording. commandLine is
-// written into the file's first lines, to say how it is replayed.
-bool StartEventRecording(const char* path, const std::string& commandLine, std::string& error);
+// Before the machine starts, once the sound is open and the real-time clock set: the
+// recording's temporary file is made beside FILE. False with the reason when it cannot be; the
+// run then goes on without a recording. commandLine is written into the file's first lines, to
+// say how it is replayed. A machine with the real-time clock (RealTimeClock=yes) gets the time
+// the clock started from, clockStart (null when the host could not tell its time), as a
+// "clock" line, and its clock counts the run's frames from then on, as the replay's does.
+bool StartEventRecording(const char* path, const std::string& commandLine, const std::tm* clockStart,
+                         std::string& error);
 bool EventRecordingOn();
 
 // A key as the host delivered it (code 0x100 set after the 0xE0 prefix). The save-state and

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -9,9 +11,11 @@
 
 #include "core/machine.h"
 #include "devices/keyboard.h"
+#include "devices/telestrat_clock.h"
 #include "devices/video.h"
 #include "host/display.h"
 #include "host/host_keys.h"
+#include "host/host_timing.h"
 #include "host/machine_sound.h"
 #include "host/paste.h"
 #include "host/save_states.h"
@@ -59,6 +63,8 @@ std::vector<std::string> Pastes; // the texts of the "paste" events
 bool ScriptRewinds;
 FrameDrawing StartingDrawing = FrameDrawing::HostPace;
 SoundMaking StartingSound = SoundMaking::AsTheHostHas;
+bool HasStartingClock;
+std::tm StartingClock;
 size_t NextEvent;
 
 struct KeyName {
@@ -277,6 +283,39 @@ bool ReadWholeFile(const char* path, std::string& text, std::string& reason) {
     return false;
 }
 
+// "1999-12-31 23:59:58" (a real date, seconds 0 to 59) into a broken-down time with its day of
+// the week; false for anything else.
+bool ParseClockDate(const std::string& dayText, const std::string& timeText, std::tm& date) {
+    const auto digits = [](const std::string& t, size_t at, size_t n, int& value) {
+        value = 0;
+        for (size_t i = at; i < at + n; ++i) {
+            if (i >= t.size() || !std::isdigit(static_cast<unsigned char>(t[i]))) return false;
+            value = value * 10 + (t[i] - '0');
+        }
+        return true;
+    };
+    int year, month, day, hours, minutes, seconds;
+    if (dayText.size() != 10 || dayText[4] != '-' || dayText[7] != '-' || timeText.size() != 8 ||
+        timeText[2] != ':' || timeText[5] != ':' || !digits(dayText, 0, 4, year) ||
+        !digits(dayText, 5, 2, month) || !digits(dayText, 8, 2, day) || !digits(timeText, 0, 2, hours) ||
+        !digits(timeText, 3, 2, minutes) || !digits(timeText, 6, 2, seconds) || hours > 23 || minutes > 59 ||
+        seconds > 59)
+        return false;
+    const std::chrono::year_month_day ymd{std::chrono::year{year},
+                                          std::chrono::month{static_cast<unsigned>(month)},
+                                          std::chrono::day{static_cast<unsigned>(day)}};
+    if (!ymd.ok()) return false;
+    date = std::tm{};
+    date.tm_year = year - 1900;
+    date.tm_mon = month - 1;
+    date.tm_mday = day;
+    date.tm_hour = hours;
+    date.tm_min = minutes;
+    date.tm_sec = seconds;
+    date.tm_wday = static_cast<int>(std::chrono::weekday{std::chrono::sys_days{ymd}}.c_encoding());
+    return true;
+}
+
 bool ReadPasteFile(const std::string& path, std::string& text, std::string& reason) {
     if (!ReadWholeFile(path.c_str(), text, reason)) {
         reason = "paste: " + reason;
@@ -417,6 +456,26 @@ bool ParseLine(const std::string& raw, std::string& reason) {
             return false;
         }
         StartingSound = how == "on" ? SoundMaking::Always : SoundMaking::Never;
+        return true;
+    }
+    if (verb == "clock") {
+        std::string dayText, timeText;
+        in >> dayText >> timeText;
+        std::tm date;
+        if (!ParseClockDate(dayText, timeText, date)) {
+            reason = "expected a date and time such as 1999-12-31 23:59:58 after \"clock\"";
+            return false;
+        }
+        if (in >> extra) {
+            reason = "unexpected " + Quoted(extra) + " at the end of the line";
+            return false;
+        }
+        if (frame != 1) {
+            reason = "\"clock\" says how the run starts: it belongs to frame 1";
+            return false;
+        }
+        HasStartingClock = true;
+        StartingClock = date;
         return true;
     }
     if (verb == "pictures") {
@@ -562,6 +621,7 @@ bool ParseEventScript(const std::string& text, const char* name, std::string& er
         ScriptRewinds = false;
         StartingDrawing = FrameDrawing::HostPace;
         StartingSound = SoundMaking::AsTheHostHas;
+        HasStartingClock = false;
     }
     const size_t before = Events.size();
     std::istringstream in(text);
@@ -604,6 +664,7 @@ uint32_t TypeTextFrom(uint32_t frame, const std::string& text, std::string& erro
 }
 
 void EventScriptFrame(uint32_t frame) {
+    if (ClockCountsFrames) ClockTick();
     while (NextEvent < Events.size() && Events[NextEvent].frame <= frame) {
         const ScriptEvent& e = Events[NextEvent++];
         switch (e.action) {
@@ -644,6 +705,19 @@ FrameDrawing EventScriptStartingDrawing() {
 
 SoundMaking EventScriptStartingSound() {
     return StartingSound;
+}
+
+bool EventScriptStartingClock(std::tm& date) {
+    if (HasStartingClock) date = StartingClock;
+    return HasStartingClock;
+}
+
+std::string ClockLineDate(const std::tm& date) {
+    char text[80];
+    // The clock has no leap second: 60 is its 59.
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", date.tm_year + 1900, date.tm_mon + 1,
+                  date.tm_mday, date.tm_hour, date.tm_min, date.tm_sec > 59 ? 59 : date.tm_sec);
+    return text;
 }
 
 std::string KeyNameOf(uint16_t code) {

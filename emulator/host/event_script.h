@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 
 #include "devices/video.h"
@@ -36,7 +37,8 @@ bool OricKeyOfCharacter(char c, uint16_t& code, bool& shift);
 // Return.
 bool OricKeyOfCharacter(char32_t c, uint16_t& code, bool& shift);
 
-// Called at every frame event; frame counts frame events since start-up, from 1.
+// Called at every frame event, and at every frame the menu stands; frame counts them since
+// start-up, from 1. The real-time clock counts them too when it counts frames.
 void EventScriptFrame(uint32_t frame);
 
 // The number of frame events seen so far.
@@ -55,6 +57,12 @@ FrameDrawing EventScriptStartingDrawing();
 
 // What a "sound" line (at frame 1) says of the samples the run makes (AsTheHostHas without one).
 SoundMaking EventScriptStartingSound();
+
+// The date and time a "clock" line (at frame 1) starts the real-time clock from, the day of the
+// week worked out; false without one (the clock then starts from the host's time).
+bool EventScriptStartingClock(std::tm& date);
+// The "clock" line's form of a date and time: "1999-12-31 23:59:58".
+std::string ClockLineDate(const std::tm& date);
 
 // The script's name of a key code (0x100 set for a key after the 0xE0 prefix): "F1", "A",
 // "KP4", or "#27" for a code without a name; "" for a prefixed code without one and the prefix.

@@ -6,6 +6,7 @@
 #include "host/display.h"
 
 void (*HostTickListener)();
+bool ClockCountsFrames;
 
 static const HostTimingOps* ActiveTiming;
 
@@ -34,5 +35,6 @@ void HostTickWork(int64_t ticks, bool presented) {
     DisplayPumpEvents();
     if (HostTickListener) HostTickListener();
     HostTick = 1;
-    for (; ticks > 0; --ticks) ClockTick();
+    if (!ClockCountsFrames)
+        for (; ticks > 0; --ticks) ClockTick();
 }

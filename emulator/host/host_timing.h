@@ -40,7 +40,13 @@ void TimingStop();
 // RenderFrame waits for. HostTick is clear again when it returns.
 void HostIdleTick();
 
+// How the real-time clock advances: with the host's ticks, keeping the host's time, or, for a
+// recorded run and its replay, one tick at each frame of the events file (every frame event
+// and every frame the menu stands), which a replay meets at the same moments at any pace.
+extern bool ClockCountsFrames;
+
 // The work of `ticks` host ticks that have come at once (those a slow or stopped host missed
-// are merged into one; the real-time clock counts every one of them). `presented`: the
+// are merged into one; the real-time clock counts every one of them, unless it counts the
+// run's frames). `presented`: the
 // picture has been shown since the last tick.
 void HostTickWork(int64_t ticks, bool presented);

@@ -70,9 +70,10 @@ bool NewDiskImage(int drive);
 void ProtectDiskImage(int drive);
 void UnprotectDiskImage(int drive);
 
-// Loads one track into the buffer (zeros where the image has none) and makes the drive current.
-// Changes the buffer still owes its image are written first, or kept aside when the host
-// refuses them, and a track kept aside is what a later read of it finds.
+// Loads one track into the buffer (zeros where the image has none, and for NoDiskTrack) and
+// makes the drive current. Changes the buffer still owes its image are written first, or kept
+// aside when the host refuses them, and a track kept aside is what a later read of it finds.
+inline constexpr int NoDiskTrack = -1;
 void ReadTrack(int drive, int side, int track);
 
 // Before a command fills the whole buffer anew: its changes are written, or kept aside.

@@ -97,19 +97,20 @@ std::vector<uint8_t> TapProgramBytes(const std::string& name, uint8_t type, bool
                                      const uint8_t* data, size_t size) {
     // An empty program still claims one byte: the end lies one before the start.
     const uint16_t end = static_cast<uint16_t>(start + size - 1);
-    const uint8_t head[4 + TapHeaderSize] = {TapSync,
-                                             TapSync,
-                                             TapSync,
-                                             TapSyncEnd,
-                                             0x00,
-                                             0x00,
-                                             type,
-                                             static_cast<uint8_t>(autoRun ? (type == 0x00 ? 0xC7 : 0x80) : 0x00),
-                                             static_cast<uint8_t>(end >> 8),
-                                             static_cast<uint8_t>(end),
-                                             static_cast<uint8_t>(start >> 8),
-                                             static_cast<uint8_t>(start),
-                                             0x00};
+    const uint8_t head[4 + TapHeaderSize] = {
+        TapSync,
+        TapSync,
+        TapSync,
+        TapSyncEnd,
+        0x00,
+        0x00,
+        type,
+        static_cast<uint8_t>(autoRun ? (type == 0x00 ? 0xC7 : 0x80) : 0x00),
+        static_cast<uint8_t>(end >> 8),
+        static_cast<uint8_t>(end),
+        static_cast<uint8_t>(start >> 8),
+        static_cast<uint8_t>(start),
+        0x00};
     std::vector<uint8_t> out(sizeof head + name.size() + 1 + size);
     std::memcpy(out.data(), head, sizeof head);
     std::memcpy(out.data() + sizeof head, name.data(), name.size());

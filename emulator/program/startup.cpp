@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "board/machine_state.h"
@@ -224,14 +225,21 @@ void RunQuorvane(int argc, char** argv, char** envp, const HostParts& host) {
         std::exit(1);
     }
     SoundOpen(HostOptions.Headless ? nullptr : host.AudioDevice);
+    // The real-time clock starts from the host's time, or from the time a replayed recording's
+    // "clock" line gives, and then counts that recording's frames as it did.
+    std::tm clockStart;
+    const bool clockGiven = EventScriptStartingClock(clockStart);
+    const bool clockKnown = clockGiven || HostLocalDate(clockStart);
+    if (clockKnown) ClockFromDate(clockStart);
+    ClockCountsFrames = clockGiven;
     if (HostOptions.RecordEventsFile) {
         // A recording that cannot be made is told, and the machine runs without it.
         std::string recordingError;
-        if (!StartEventRecording(HostOptions.RecordEventsFile, ReplayCommandLine(argc, argv), recordingError))
+        if (!StartEventRecording(HostOptions.RecordEventsFile, ReplayCommandLine(argc, argv),
+                                 clockKnown ? &clockStart : nullptr, recordingError))
             std::printf("%s\n", recordingError.c_str());
     }
     TimingStart(*host.Timing);
-    ClockFromHost();
     std::fflush(stdout);
     RedirectToListingFile();
 

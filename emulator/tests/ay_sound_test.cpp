@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
+#include <cmath>
 #include <vector>
 
 #include "board/machine_wiring.h"
@@ -253,46 +253,91 @@ TEST_F(AySound, ToneHalfPeriodIsPeriodTimes256Over1250Samples) {
     }
 }
 
+// The noise register as CPCWiki's PSG page describes the AY-3-8910's, from measurements of
+// real chips: 17 bits shifted right at each clock, bit 0 the output, bit 0 XOR bit 3 going in
+// at bit 16.
+uint32_t DescribedNoiseStep(uint32_t r, bool* output = nullptr) {
+    if (output) *output = (r & 1) != 0;
+    return (r >> 1) | (((r ^ (r >> 3)) & 1) << 16);
+}
+
+// The clocks that take the register from `from` to `to`, or -1 beyond `limit`.
+int NoiseClocksBetween(uint32_t from, uint32_t to, int limit) {
+    for (int n = 0; n <= limit; ++n, from = DescribedNoiseStep(from))
+        if (from == to) return n;
+    return -1;
+}
+
 // The old test had a new noise value every floor(period x 256 / 1250) + 1 samples, about twice
 // the data sheet's rate and rounded to whole samples. The noise generator is clocked every
-// 16 x NP cycles (f = 1 MHz / (16 NP)): period x 256 / 625 samples, carried from one value to
+// 16 x NP cycles (f = 1 MHz / (16 NP)): period x 256 / 625 samples, carried from one clock to
 // the next; a period of 0 acts as 1.
 TEST_F(AySound, NoiseTakesANewValueEvery16TimesItsPeriodCycles) {
     struct Case {
         uint8_t period;
         double samples;
     };
-    for (const Case& c :
-         {Case{3, 1.2288}, Case{10, 4.096}, Case{17, 6.9632}, Case{31, 12.6976}, Case{0xFF, 12.6976}}) {
+    // At periods 1 and 2 several clocks fall in one sample.
+    for (const Case& c : {Case{1, 0.4096}, Case{2, 0.8192}, Case{3, 1.2288}, Case{10, 4.096},
+                          Case{17, 6.9632}, Case{31, 12.6976}, Case{0xFF, 12.6976}}) {
         SCOPED_TRACE(testing::Message() << "noise period " << int(c.period));
         SetUp();
-        // Alternating bits make every new noise value visible.
-        for (int i = 0; i < NoiseTableSize; ++i) AyGenerator.NoiseTable[i] = static_cast<uint8_t>(i & 1);
         Set(6, c.period);
         Set(7, 0x37); // noise on channel A only
         Set(8, 15);
         RunFrame();
-        const std::vector<int> runs = InnerRunLengths(RunFrames(4));
+        const uint32_t before = AyGenerator.NoiseShift;
+        const Frame heard = RunFrames(4);
+        // The clocks of four frames, counted on the register itself.
+        const double expected = 4 * SamplesPerFrame / c.samples;
+        const int clocks = NoiseClocksBetween(before, AyGenerator.NoiseShift, 4 * 1250 + 1);
+        EXPECT_GE(clocks, static_cast<int>(expected));
+        EXPECT_LE(clocks, static_cast<int>(expected) + 1);
+        // Each value lasts whole clocks, the fractions carried: a run of k equal bits k x the
+        // clock's samples, give or take the sample that the clock's edge falls in.
+        if (c.samples < 4) continue;
+        const std::vector<int> runs = InnerRunLengths(heard);
         ASSERT_FALSE(runs.empty());
-        double total = 0;
         for (int r : runs) {
-            EXPECT_GE(r, static_cast<int>(c.samples));
-            EXPECT_LE(r, static_cast<int>(c.samples) + 1);
-            total += r;
+            const double k = std::round(r / c.samples);
+            EXPECT_GE(k, 1);
+            EXPECT_LT(std::abs(r - k * c.samples), 1.0) << r;
         }
-        EXPECT_NEAR(total / static_cast<double>(runs.size()), c.samples, c.samples * 0.01);
     }
     // Period 0 is period 1.
     Frame heard[2];
     for (uint8_t period : {0, 1}) {
         SetUp();
-        for (int i = 0; i < NoiseTableSize; ++i) AyGenerator.NoiseTable[i] = static_cast<uint8_t>(i % 3 == 0);
         Set(6, period);
         Set(7, 0x37);
         Set(8, 15);
         heard[period] = RunFrames(2);
     }
     EXPECT_EQ(heard[0], heard[1]);
+}
+
+// What is heard is the register's output, clock after clock from its reset state: at period 31
+// each bit holds for 12.7 samples, and the middle sample of each shows it (63 for a 1 at full
+// volume on channel A, 0 for a 0).
+TEST_F(AySound, TheNoiseIsTheChipsShiftRegisterFromItsResetState) {
+    // Written while no samples are made, the registers act at once, before the first sample.
+    SoundOn = false;
+    Set(6, 31);
+    Set(7, 0x37);
+    Set(8, 15);
+    SoundOn = true;
+    AyReset();
+    const Frame heard = RunFrames(3);
+    constexpr double ClockSamples = 31 * 256 / 625.0;
+    uint32_t r = NoiseResetState;
+    int clocks = 0;
+    // The first clock falls on the first sample.
+    for (double at = ClockSamples / 2; at < static_cast<double>(heard.size()); at += ClockSamples, ++clocks) {
+        bool bit = false;
+        r = DescribedNoiseStep(r, &bit);
+        ASSERT_EQ(heard[static_cast<size_t>(at)], bit ? 63 : 0) << "clock " << clocks;
+    }
+    EXPECT_EQ(clocks, 121);
 }
 
 // The envelope level as the sample shows it when all three channels follow the envelope:
@@ -516,23 +561,30 @@ TEST_F(AySound, ToggleMutesAndUnmutesTheDeviceOnly) {
     EXPECT_FALSE(SoundAudible());
 }
 
-TEST_F(AySound, ResetClearsTheRegistersAndRefillsTheNoiseButKeepsTheGenerator) {
+// Every reset starts the noise from the same state, so that the same run makes the same noise
+// (it was a table drawn anew from rand() at every reset); the rest of the generator goes on.
+TEST_F(AySound, ResetClearsTheRegistersAndRestartsTheNoiseButKeepsTheGenerator) {
     Set(0, 0x34);
+    Set(6, 5);
+    Set(7, 0x37);
+    Set(8, 15);
     RunFrame();
+    EXPECT_NE(AyGenerator.NoiseShift, NoiseResetState);
     for (int r = 0; r < 16; ++r) AyRegisters[r] = 0x11;
-    std::srand(1);
     AyReset();
     for (int r = 0; r < 16; ++r) EXPECT_EQ(AyRegisters[r], 0) << r;
     EXPECT_EQ(AyGenerator.TonePeriod[0], 0x34);
-    const std::vector<uint8_t> first(AyGenerator.NoiseTable, AyGenerator.NoiseTable + NoiseTableSize);
-    int ones = 0;
-    for (uint8_t b : first) ones += b & 1;
-    EXPECT_GT(ones, NoiseTableSize / 4);
-    EXPECT_LT(ones, NoiseTableSize * 3 / 4);
-    // The unseeded generator gives the same noise at every program start.
-    std::srand(1);
-    AyReset();
-    EXPECT_EQ(std::vector<uint8_t>(AyGenerator.NoiseTable, AyGenerator.NoiseTable + NoiseTableSize), first);
+    EXPECT_EQ(AyGenerator.NoisePeriod, 5);
+    EXPECT_EQ(AyGenerator.NoiseShift, NoiseResetState);
+    Frame after[2];
+    for (Frame& f : after) {
+        AyReset();
+        Set(6, 5);
+        Set(7, 0x37);
+        Set(8, 15);
+        f = RunFrames(2);
+    }
+    EXPECT_EQ(after[0], after[1]);
 }
 
 } // namespace

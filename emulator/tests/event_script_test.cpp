@@ -10,7 +10,9 @@
 #include "core/cpu.h"
 #include "core/machine.h"
 #include "devices/keyboard.h"
+#include "devices/telestrat_clock.h"
 #include "host/display.h"
+#include "host/host_timing.h"
 #include "media_test_support.h"
 
 namespace {
@@ -72,6 +74,16 @@ TEST(EventScriptParse, BadLinesNameTheirLine) {
         {"5 pictures", "\"whole\" or \"line\""},
         {"5 sound loud", "\"on\" or \"off\""},
         {"5 sound on", "belongs to frame 1"},
+        {"5 clock 1999-12-31 23:59:58", "belongs to frame 1"},
+        {"1 clock", "expected a date and time"},
+        {"1 clock 1999-12-31", "expected a date and time"},
+        {"1 clock 99-12-31 23:59:58", "expected a date and time"},
+        {"1 clock 1999-13-01 00:00:00", "expected a date and time"},
+        {"1 clock 1999-02-29 12:00:00", "expected a date and time"},
+        {"1 clock 1999-12-31 24:00:00", "expected a date and time"},
+        {"1 clock 1999-12-31 23:59:60", "expected a date and time"},
+        {"1 clock 1999-12-31 23:5x:00", "expected a date and time"},
+        {"1 clock 1999-12-31 23:59:58 UTC", "unexpected \"UTC\""},
     };
     for (const BadLine& c : cases) {
         std::string error;
@@ -272,6 +284,33 @@ TEST_F(EventScriptTest, WhatARecordingWritesReadsBack) {
     RunTo(6);
     EXPECT_EQ(PendingRequests & ReqLeaveRun, ReqLeaveRun);
     FrameDrawingMode = FrameDrawing::HostPace;
+}
+
+// The "clock" line a recording writes reads back as the date it names, with its day of the
+// week (29 February 2000 was a Tuesday); while the clock counts frames, each frame of the file
+// is one 20 ms tick of it. A file without the line names no time.
+TEST_F(EventScriptTest, TheClockLineNamesTheStartAndTheFramesTickIt) {
+    std::string error;
+    ASSERT_TRUE(ParseEventScript("1 pictures whole\n", "e", error)) << error;
+    std::tm date{};
+    EXPECT_FALSE(EventScriptStartingClock(date));
+    ASSERT_TRUE(ParseEventScript("1 clock 2000-02-29 23:59:59\n", "e", error)) << error;
+    ASSERT_TRUE(EventScriptStartingClock(date));
+    EXPECT_EQ(date.tm_wday, 2);
+    EXPECT_EQ(ClockLineDate(date), "2000-02-29 23:59:59");
+    ClockFromDate(date);
+    EXPECT_EQ(ClockRegisters[ClockWeekday], 1) << "Tuesday, the clock counting from Monday";
+    ClockCountsFrames = true;
+    RunTo(50);
+    ClockCountsFrames = false;
+    RunTo(60);
+    EXPECT_EQ(ClockRegisters[ClockDay], 1);
+    EXPECT_EQ(ClockRegisters[ClockMonth], 3);
+    EXPECT_EQ(ClockRegisters[ClockSeconds], 0);
+    EXPECT_EQ(ClockRegisters[ClockHundredths], 0);
+    // A leap second of the host is the clock's 59th second.
+    date.tm_sec = 60;
+    EXPECT_EQ(ClockLineDate(date), "2000-02-29 23:59:59");
 }
 
 // A second file joins the first: a recording made while a script drove the run replays with it.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "board/machine_wiring.h"
@@ -559,6 +560,41 @@ TEST_F(FloppyTest, SectorCommandOnAnEmptyDriveWaitsForADisk) {
     EXPECT_TRUE(IntrqShown());
     EXPECT_EQ(Status(), 0x00);
     EXPECT_FALSE(FloppyController.Stalled);
+}
+
+// A disk in the slot of a drive the settings leave out (given on the command line with
+// DriveA=no) is never read or written: its track is empty wherever the head goes, sector
+// commands wait as on an empty drive, and a snapshot's restore finds the same empty track
+// (it used to read the track under the head from the disk, which the running machine never had).
+TEST_F(FloppyTest, ADriveLeftOutReadsAndWritesNothingOfItsDisk) {
+    const auto empty = [] {
+        return std::all_of(TrackBuffer, TrackBuffer + RawTrackSize, [](uint8_t b) { return b == 0; });
+    };
+    for (const Kind kind : {Kind::Microdisc, Kind::Jasmin}) {
+        SCOPED_TRACE(kind == Kind::Jasmin ? "Jasmin" : "Microdisc");
+        Configure(kind);
+        Settings.Drive[0] = false;
+        WireMachine();
+        const std::string path = Insert(0, Tracks(4));
+        const std::string before = ReadFile(path);
+        FloppyControllerReset();
+        EXPECT_TRUE(empty()) << "the reset read track 0";
+        Seek(2);
+        EXPECT_EQ(Status(), 0x20);
+        EXPECT_TRUE(empty());
+        Write(0, 0xF0); // write track: refused after its 6400 bytes
+        for (size_t i = 0; i < RawTrackSize; ++i) Write(3, 0x4E);
+        EXPECT_EQ(Status(), 0x40);
+        EXPECT_EQ(ReadFile(path), before);
+        Write(2, 1);
+        Write(0, 0x80);
+        EXPECT_EQ(Status(), 0x01);
+        EXPECT_TRUE(FloppyController.Stalled);
+        uint8_t saved[FloppySnapshotSize];
+        FloppyControllerSaveState(saved);
+        FloppyControllerRestoreState(saved);
+        EXPECT_TRUE(empty()) << "the restore read track 2";
+    }
 }
 
 TEST_F(FloppyTest, ResumeShowsTheDiskNowInTheDrive) {

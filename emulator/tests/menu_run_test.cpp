@@ -98,13 +98,13 @@ class MenuRun : public ::testing::Test {
         REQUIRE_MEDIA_DIR(media);
         roms = media + "/roms/";
         disks = media + "/disks/";
-        WriteFile(dir / "quorvane.ini",
-                  Settings("AtmosRom=" + roms + "basic11b.rom\nOric1Rom=" + roms +
-                           "basic10.rom\nMicrodiscEprom=" + roms + "microdis.rom\nJasminEprom=" + roms +
-                           "jasmin.rom\nBank7=" + roms + "telmon24.rom\nBank6=" + roms +
-                           "hyperbas.rom\nDriveA=yes\n"));
+        ini = Settings("AtmosRom=" + roms + "basic11b.rom\nOric1Rom=" + roms +
+                       "basic10.rom\nMicrodiscEprom=" + roms + "microdis.rom\nJasminEprom=" + roms +
+                       "jasmin.rom\nBank7=" + roms + "telmon24.rom\nBank6=" + roms +
+                       "hyperbas.rom\nDriveA=yes\n");
+        WriteFile(dir / "quorvane.ini", ini);
     }
-    std::string roms, disks;
+    std::string roms, disks, ini;
     TempDir dir;
 };
 
@@ -208,6 +208,7 @@ struct ResumeCase {
     bool sound;
     std::vector<std::string> machine; // options choosing the machine
     const char* shown;                // on the screen after N + M frames
+    std::string settings = "";        // lines added to quorvane.ini
 };
 
 // F9 at frame N and -r, then M frames, against one run of N + M frames: the same machine,
@@ -236,6 +237,16 @@ TEST_F(MenuRun, SnapshotResumesExactly) {
          false,
          {"-d", "sedoric.dsk"},
          "2592 free sectors (D/80/17)"},
+        // The disk is in drive A's slot, but the drive is not there: nothing reads it, also
+        // after the restore, which reads the track under the head again.
+        {"a Microdisc machine whose drive A is left out",
+         "",
+         200,
+         30,
+         false,
+         {"-d", "sedoric.dsk"},
+         "insert system disc",
+         "DriveA=no\n"},
         {"a Jasmin machine booting FT-DOS",
          "200 tap F6\n",
          400,
@@ -250,6 +261,14 @@ TEST_F(MenuRun, SnapshotResumesExactly) {
          true,
          {},
          "RUN"},
+        // The noise's shift register travels in the trailer.
+        {"noise playing",
+         "150 type 10 SOUND 4,10,15:PLAY 0,1,0,0\\n20 I=I+1:GOTO 20\\nRUN\\n\n",
+         500,
+         100,
+         true,
+         {},
+         "RUN"},
         {"the menu open at the dump",
          "150 type 10 I=I+1:GOTO 10\\nRUN\\n\n400 tap F1\n404 tap DOWN\n",
          420,
@@ -260,6 +279,7 @@ TEST_F(MenuRun, SnapshotResumesExactly) {
     };
     for (const ResumeCase& c : cases) {
         SCOPED_TRACE(c.name);
+        WriteFile(dir / "quorvane.ini", ini + c.settings);
         std::vector<std::string> wav = c.machine;
         wav.push_back("--wav");
         wav.push_back("sound.wav");

@@ -180,6 +180,36 @@ TEST_F(SaveStates, RewindGoesBackToAMomentExactly) {
     }
 }
 
+// The noise is part of the machine: loaded back from a slot while noise plays, the machine
+// makes the very samples an uninterrupted run makes from the slot's frame on (its noise was
+// a table drawn anew from rand() at the load), and the same run made twice sounds the same.
+TEST_F(SaveStates, NoiseSoundsAfterALoadAsItSoundedWhenSaved) {
+    constexpr int N = 500, RunOn = 50, M = 100;
+    constexpr size_t Header = 44, FrameBytes = 512;
+    const std::string program = "150 type 10 SOUND 4,10,15:PLAY 0,1,0,0\\n20 I=I+1:GOTO 20\\nRUN\\n\n";
+    const std::vector<std::string> wav = {"--wav", "sound.wav"};
+    const std::string events =
+        program + At(N, "save-state 4") + At(N + RunOn, "load-state 4") + At(N + RunOn + M, "dump");
+    const Outcome back = Quorvane(dir, events, wav);
+    ASSERT_EQ(back.exitCode, 0) << back.output;
+    const std::string backSound = ReadFile(dir / "sound.wav");
+    ASSERT_EQ(Quorvane(dir, events, wav).exitCode, 0);
+    EXPECT_TRUE(ReadFile(dir / "sound.wav") == backSound) << "two runs of one events file sound different";
+    const Outcome straight = Quorvane(dir, program + At(N + M, "dump"), wav);
+    ASSERT_EQ(straight.exitCode, 0) << straight.output;
+    const std::string straightSound = ReadFile(dir / "sound.wav");
+    ASSERT_EQ(backSound.size(), Header + FrameBytes * (N + RunOn + M));
+    ASSERT_EQ(straightSound.size(), Header + FrameBytes * (N + M));
+    const std::string after = backSound.substr(Header + FrameBytes * (N + RunOn));
+    const std::string played = straightSound.substr(Header + FrameBytes * N);
+    // The noise at full volume on channel A: 0 and 63, each about half the time.
+    const auto full = std::count(played.begin(), played.end(), '\x3F');
+    EXPECT_GT(full, static_cast<long>(played.size() / 3));
+    EXPECT_LT(full, static_cast<long>(played.size() * 2 / 3));
+    EXPECT_TRUE(after == played) << "the noise differs after the load";
+    EXPECT_TRUE(back.dump == straight.dump) << "the machine differs";
+}
+
 // Runs quorvane in dir as quorvane_test::RunQuorvane does, with what the child must meet: a file
 // size limit (a full disk: writes past it fail, SIGXFSZ ignored) or, for root, the user nobody,
 // for whom a folder without write permission is read-only.

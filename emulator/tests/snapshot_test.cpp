@@ -171,7 +171,7 @@ TEST_F(SnapshotTest, TrailerCarriesTheSoundChipAndTheMachine) {
     AyGenerator.ToneCounter[1] = 4567;
     AyGenerator.ToneOutput[1] = 0xFF;
     AyGenerator.EnvelopeStep = 9;
-    AyGenerator.NoiseIndex = 321;
+    AyGenerator.NoiseShift = 0x1A2B3;
     FrameStartCycle = 777;
     AyWriteCount = 2;
     AyWriteQueue[0] = {8, 15, 800};
@@ -201,12 +201,80 @@ TEST_F(SnapshotTest, TrailerCarriesTheSoundChipAndTheMachine) {
     EXPECT_EQ(AyGenerator.ToneCounter[1], 4567);
     EXPECT_EQ(AyGenerator.ToneOutput[1], 0xFF);
     EXPECT_EQ(AyGenerator.EnvelopeStep, 9);
-    EXPECT_EQ(AyGenerator.NoiseIndex, 321);
+    EXPECT_EQ(AyGenerator.NoiseShift, 0x1A2B3u);
     EXPECT_EQ(FrameStartCycle, 777u);
     ASSERT_EQ(AyWriteCount, 2);
     EXPECT_EQ(AyWriteQueue[1].Value, 0x40);
     EXPECT_EQ(AyWriteQueue[1].Cycle, 900u);
     EXPECT_EQ(RenderLine, 123);
+}
+
+// The noise register's place in the trailer: the sound section's body holds the selected
+// register, the sixteen registers, the tone periods, counters and outputs, the noise period,
+// counter and output, then the register.
+size_t NoiseShiftAt(const std::string& file) {
+    const size_t tag = file.find("SND ", SnapshotFileSize);
+    EXPECT_NE(tag, std::string::npos);
+    return tag + 8 + 1 + 16 + 6 + 12 + 3 + 1 + 4 + 1;
+}
+
+// A trailer of version 1, as quorvane wrote it before the noise was the chip's shift register:
+// its sound section held a 16-bit place in a table of random noise instead.
+std::string AsVersion1(std::string file, uint16_t tableIndex) {
+    const size_t at = NoiseShiftAt(file);
+    const size_t length = file.find("SND ", SnapshotFileSize) + 4;
+    file[SnapshotFileSize + 4] = 1;
+    file.replace(at, 4, {static_cast<char>(tableIndex), static_cast<char>(tableIndex >> 8)});
+    file[length] = static_cast<char>(static_cast<uint8_t>(file[length]) - 2);
+    return file;
+}
+
+// The noise register travels in the trailer; one written before it did (version 1) resumes
+// with the register at its reset state and the rest of the sound chip as saved, and a
+// register no chip can hold (0, where it would stand still, or beyond 17 bits) is refused.
+TEST_F(SnapshotTest, TheNoiseRegisterTravelsAndAnOlderTrailerStillResumes) {
+    ResumableArea();
+    AyGenerator = AyGeneratorRecord{};
+    AyGenerator.NoiseShift = 0x1A2B3;
+    AyGenerator.NoisePeriod = 7;
+    AyGenerator.NoiseOutput = 0xFF;
+    ASSERT_TRUE(SaveSnapshot());
+    const std::string saved = ReadFile("Dump");
+    EXPECT_EQ(saved[SnapshotFileSize + 4], SnapshotTrailerVersion);
+    const size_t noise = NoiseShiftAt(saved);
+    EXPECT_EQ(saved.substr(noise, 4), std::string("\xB3\xA2\x01\x00", 4));
+    const auto withRegister = [&](uint32_t value) {
+        std::string file = saved;
+        for (size_t i = 0; i < 4; ++i) file[noise + i] = static_cast<char>(value >> (8 * i));
+        return file;
+    };
+    const struct {
+        const char* name;
+        std::string file;
+        const char* problem; // "" when it resumes
+        uint32_t noiseShift;
+    } cases[] = {
+        {"this version", saved, "", 0x1A2B3},
+        {"version 1", AsVersion1(saved, 4095), "", NoiseResetState},
+        {"version 1 beyond its table", AsVersion1(saved, 4096), "has a damaged trailer", 0},
+        {"a register of 0", withRegister(0), "has a damaged trailer", 0},
+        {"a register of 18 bits", withRegister(0x20000), "has a damaged trailer", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile("Dump", c.file);
+        AyGenerator = AyGeneratorRecord{};
+        AyGenerator.NoiseShift = 0x5555;
+        std::string problem;
+        const bool read = ReadSnapshotFile(problem);
+        EXPECT_EQ(problem, c.problem);
+        if (!read) continue;
+        AyReset();
+        ApplySnapshotSound();
+        EXPECT_EQ(AyGenerator.NoiseShift, c.noiseShift);
+        EXPECT_EQ(AyGenerator.NoisePeriod, 7);
+        EXPECT_EQ(AyGenerator.NoiseOutput, 0xFF);
+    }
 }
 
 TEST_F(SnapshotTest, ProcessorFieldsAreLittleEndian) {

@@ -464,6 +464,69 @@ TEST_F(TelestratRun, SerialFarEndHangingUpLeavesTheMachineRunning) {
     EXPECT_GT(sent, got.size() + 1000) << "the program went on sending after the hang-up";
 }
 
+// A program that latches the clock over and over and keeps the eight bytes at 0x0510-0x0517.
+std::vector<uint8_t> ClockWatcher() {
+    return {
+        0xAD, 0x60, 0x03, 0x8D, 0x10, 0x05, // latch, keep the hundredths at 0x0510
+        0xA2, 0x01,                         // the other seven bytes at 0x0511-0x0517
+        0xBD, 0x60, 0x03, 0x9D, 0x10, 0x05, // LDA 0x0360,X; STA 0x0510,X
+        0xE8, 0xE0, 0x08, 0xD0, 0xF5,       // INX; CPX #8; BNE
+        0x4C, 0x00, 0x04,                   // and again
+    };
+}
+
+std::vector<int> ClockRead(const std::string& dump) {
+    std::vector<int> clock;
+    for (int field = 0; field < 8; ++field) clock.push_back(static_cast<uint8_t>(dump.at(0x0510 + field)));
+    return clock;
+}
+
+// An events file's "clock" line (a recording's first lines) starts the clock at its date and
+// time, and the clock then counts the file's frames, 20 ms each, as fast as the run goes:
+// 100 frames after 23:59:59 on 31 December 1999 the program reads Saturday 1 January 2000,
+// 0.98 s past midnight (the dump comes before the hundredth frame's tick).
+TEST_F(TelestratRun, AClockLineStartsTheClockWhichCountsTheFrames) {
+    REQUIRE_MEDIA_FILE(monitor, "roms/telmon24.rom");
+    WriteFile(dir / "quorvane.ini", Ini("RealTimeClock=yes\n"));
+    WriteFile(dir / "Dump", DumpRunning(ClockWatcher()));
+    const auto run = Run({"-r"}, "1 clock 1999-12-31 23:59:59\n100 dump\n");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    std::vector<int> expected(8);
+    expected[ClockHundredths] = 98;
+    expected[ClockHours] = expected[ClockMinutes] = expected[ClockSeconds] = 0;
+    expected[ClockDay] = expected[ClockMonth] = 1;
+    expected[ClockYear] = 0;
+    expected[ClockWeekday] = 5;
+    EXPECT_EQ(ClockRead(ReadFile(dir / "Dump")), expected);
+}
+
+// A run recorded at its own pace on a machine with the clock, replayed as fast as the host
+// goes, reads the very times it read: the recording names the clock's start, and both count
+// the frames (the replay used to start from the host's time then and to count the host's
+// ticks, of which a fast replay has few).
+TEST_F(TelestratRun, ARecordedRunReplaysItsClock) {
+    REQUIRE_MEDIA_FILE(monitor, "roms/telmon24.rom");
+    WriteFile(dir / "quorvane.ini", Ini("RealTimeClock=yes\n"));
+    const std::string start = DumpRunning(ClockWatcher());
+    WriteFile(dir / "Dump", start);
+    WriteFile(dir / "e", "100 dump\n");
+    const auto recorded = quorvane_test::RunQuorvane(
+        dir.path(), {"--headless", "-t", "-r", "--events", "e", "--record-events", "run.events"});
+    ASSERT_EQ(recorded.exitCode, 0) << recorded.output;
+    const std::string recordedDump = ReadFile(dir / "Dump");
+    const std::string events = ReadFile(dir / "run.events");
+    EXPECT_NE(events.find("\n1 clock 2"), std::string::npos) << events;
+    // The host's clock moves on before the replay.
+    usleep(1100000);
+    WriteFile(dir / "Dump", start);
+    const auto replayed = quorvane_test::RunQuorvane(
+        dir.path(), {"--headless", "--warp", "-t", "-r", "--events", "e", "--events", "run.events"});
+    ASSERT_EQ(replayed.exitCode, 0) << replayed.output;
+    const std::string replayedDump = ReadFile(dir / "Dump");
+    EXPECT_EQ(ClockRead(replayedDump), ClockRead(recordedDump));
+    EXPECT_TRUE(replayedDump == recordedDump) << "the replay's machine differs";
+}
+
 // The clock counts the host's 20 ms ticks, also those a stopped process missed: after a
 // stop of 2.5 s a program still reads the host's time. The machine runs at its own pace here,
 // 150 frames being 3 s.
