@@ -2,7 +2,7 @@
 # The fuzzing campaign: every libFuzzer target of the fuzz build for a while, under ASan and
 # UBSan, several at once (one a core), each on a copy of its seeds that it grows. See FUZZING.md.
 #
-#   bench/fuzz_campaign.sh [--build DIR] [--seconds N] [--jobs N] [--timeout N] [--out DIR]
+#   bench/fuzz_campaign.sh [--build DIR] [--seconds N] [--jobs N] [--timeout N] [--only T,...] [--out DIR]
 #
 #   --build DIR    the fuzz build (default build-fuzz: CC=clang CXX=clang++ cmake -S . -B build-fuzz
 #                  -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_FUZZ=ON -DQV_SANITIZE=ON, then
@@ -11,6 +11,7 @@
 #   --jobs N       targets run at once (default: the cores)
 #   --timeout N    an input that runs longer than N seconds is a hang, kept as timeout-* (default
 #                  120; libFuzzer's own 1200 would let a hang pass for a slow input)
+#   --only T,...   only these targets (by name, comma-separated): a target run again after a fix
 #   --out DIR      corpora, crashes and logs (default a new folder under /tmp); kept
 #
 # Prints one line a target (executions, coverage, features, corpus, crashes) and writes them as
@@ -22,6 +23,7 @@ build=build-fuzz
 seconds=3600
 jobs=$(nproc)
 timeout=120
+only=""
 out=""
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -29,6 +31,7 @@ while [ $# -gt 0 ]; do
     --seconds) seconds=$2; shift 2 ;;
     --jobs) jobs=$2; shift 2 ;;
     --timeout) timeout=$2; shift 2 ;;
+    --only) only=$2; shift 2 ;;
     --out) out=$2; shift 2 ;;
     *) echo "bench/fuzz_campaign.sh: unknown argument $1" >&2; exit 2 ;;
   esac
@@ -41,6 +44,9 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export QT_QPA_PLATFORM=offscreen
 
 mapfile -t targets < <(find "$(realpath "$build")" -type f -name '*_fuzz' -perm -u+x | sort)
+if [ -n "$only" ]; then
+  mapfile -t targets < <(printf '%s\n' "${targets[@]}" | grep -E "/(${only//,/|})\$")
+fi
 [ ${#targets[@]} -gt 0 ] || { echo "bench/fuzz_campaign.sh: no fuzz targets in $build" >&2; exit 2; }
 
 run_target() { # path
