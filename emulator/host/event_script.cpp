@@ -204,11 +204,14 @@ constexpr TapeCommand TapeCommands[] = {
     {"rewind", [] { MoveTape(0); }},
 };
 
+// A shifted key goes down a frame after SHIFT and up a frame before it: the ROM's keyboard scan
+// can straddle the frame's end, and a scan that sees SHIFT in one half and the key in the other
+// takes "(" for "9".
 void AddTap(uint32_t frame, uint16_t code, bool shift) {
-    if (shift) Add(frame, Action::KeyDown, 42);
+    if (shift) Add(frame++, Action::KeyDown, 42);
     Add(frame, Action::KeyDown, code);
     Add(frame + HoldFrames, Action::KeyUp, code);
-    if (shift) Add(frame + HoldFrames, Action::KeyUp, 42);
+    if (shift) Add(frame + HoldFrames + 1, Action::KeyUp, 42);
 }
 
 // Unescapes "\n" to Return and "\\" to a backslash; other characters stand for themselves.
