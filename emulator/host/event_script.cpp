@@ -45,7 +45,9 @@ struct ScriptEvent {
     uint32_t frame;
     uint32_t order; // keeps the file's order among events of the same frame
     Action action;
-    uint16_t code; // key code, 0x100 set when the key comes after the 0xE0 prefix; a drop's file
+    // Key code (0x100 set when the key comes after the 0xE0 prefix), a drop's or paste's number,
+    // a slot, the steps of a rewind (up to 100000)...
+    uint32_t code;
     uint16_t request;
     void (*call)();
 };
@@ -187,7 +189,7 @@ bool CharacterKey(char c, uint16_t& code, bool& shift) {
     return false;
 }
 
-void Add(uint32_t frame, Action action, uint16_t code, uint16_t request = 0, void (*call)() = nullptr) {
+void Add(uint32_t frame, Action action, uint32_t code, uint16_t request = 0, void (*call)() = nullptr) {
     Events.push_back({frame, static_cast<uint32_t>(Events.size()), action, code, request, call});
 }
 
@@ -362,7 +364,7 @@ bool ParseLine(const std::string& raw, std::string& reason) {
         std::string text;
         if (!ReadPasteFile(path.substr(start), text, reason)) return false;
         Pastes.push_back(std::move(text));
-        Add(frame, Action::Paste, static_cast<uint16_t>(Pastes.size() - 1));
+        Add(frame, Action::Paste, static_cast<uint32_t>(Pastes.size() - 1));
         return true;
     }
     if (verb == "drop") {
@@ -374,7 +376,7 @@ bool ParseLine(const std::string& raw, std::string& reason) {
             return false;
         }
         Drops.push_back(path.substr(start));
-        Add(frame, Action::Drop, static_cast<uint16_t>(Drops.size() - 1));
+        Add(frame, Action::Drop, static_cast<uint32_t>(Drops.size() - 1));
         return true;
     }
     std::string extra;
@@ -400,7 +402,7 @@ bool ParseLine(const std::string& raw, std::string& reason) {
             rewind                 ? Action::Rewind
             : verb == "save-state" ? Action::SaveState
                                    : Action::LoadState,
-            static_cast<uint16_t>(n));
+            static_cast<uint32_t>(n));
         if (rewind) ScriptRewinds = true;
         return true;
     }
@@ -610,8 +612,8 @@ void EventScriptFrame(uint32_t frame) {
     while (NextEvent < Events.size() && Events[NextEvent].frame <= frame) {
         const ScriptEvent& e = Events[NextEvent++];
         switch (e.action) {
-        case Action::KeyDown: DeliverKey(e.code, 1); break;
-        case Action::KeyUp: DeliverKey(e.code, 0); break;
+        case Action::KeyDown: DeliverKey(static_cast<uint16_t>(e.code), 1); break;
+        case Action::KeyUp: DeliverKey(static_cast<uint16_t>(e.code), 0); break;
         case Action::Request: RaiseRequest(e.request); break;
         case Action::Screenshot: RequestScreenshot(static_cast<ScreenshotFormat>(e.code)); break;
         case Action::Drop: DisplayFileDropped(Drops[e.code].c_str()); break;
@@ -629,9 +631,9 @@ void EventScriptFrame(uint32_t frame) {
             break;
         }
         case Action::Call: e.call(); break;
-        case Action::SaveState: RequestStateSave(e.code); break;
-        case Action::LoadState: RequestStateLoad(e.code); break;
-        case Action::Rewind: RequestRewind(e.code); break;
+        case Action::SaveState: RequestStateSave(static_cast<int>(e.code)); break;
+        case Action::LoadState: RequestStateLoad(static_cast<int>(e.code)); break;
+        case Action::Rewind: RequestRewind(static_cast<int>(e.code)); break;
         case Action::Pictures: FrameDrawingMode = static_cast<FrameDrawing>(e.code); break;
         }
     }
