@@ -9,26 +9,29 @@
 #   --frames N     emulated frames of 20 ms each run lasts (default 4320000: a day)
 #   --out DIR      where the runs' folders, outputs and memory samples go (default a new folder
 #                  under /tmp); kept afterwards
-#   --every S      seconds between two memory samples (default 60)
+#   --every S      seconds between two memory samples (default 5)
 #
 # The four runs: a disk game in its attract mode (1337_game.dsk on the Microdisc), a tape demo
 # drawing its lines over and over (linebench.tap), BASIC printing in a loop with the printer
-# switched on (to /dev/null), and the serial port (the 6551) sending and reading back through a
-# pseudo-terminal whose far end echoes (socat; the run is left out without it). The media come
+# switched on (into DIR/basic_printing/printed.txt), and the serial port (the 6551) sending and
+# reading back through a pseudo-terminal whose far end echoes (socat, which scripts/setup.sh
+# installs; the run is left out without it, and the summary says so). The serial program shows
+# on its bottom row how many bytes it sent and read back, and the last one read. The media come
 # from ORIC_MEDIA (default ../shared/media).
 #
-# Each run must end at its last frame with status 0 and nothing from the sanitizers, and its
-# resident memory must stay flat: at the end no more than SOAK_GROWTH_KIB (default 1024) above
-# what it held a tenth of the way in. The samples are in DIR/memory.csv (seconds, then each run's
-# VmRSS in KiB); the summary is printed and written to DIR/summary.txt. Exit status 0 when every
-# run passes.
+# Each run ends at its last frame with a screenshot (DIR/NAME/Screen1.png) and a snapshot
+# (DIR/NAME/Dump). It must end with status 0 and nothing from the sanitizers, and its resident
+# memory must stay flat: at the end no more than SOAK_GROWTH_KIB (default 1024) above what it held
+# a tenth of the way in. The printing run must have printed and the serial run must have read
+# back what it sent. The samples are in DIR/memory.csv (seconds, then each run's VmRSS in KiB);
+# the summary is printed and written to DIR/summary.txt. Exit status 0 when every run passes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=build-asan
 frames=4320000
 out=""
-every=60
+every=5
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) build=$2; shift 2 ;;
@@ -67,7 +70,9 @@ start_run() { # name, settings, events, arguments...
   shift 3
   mkdir -p "$out/$name"
   printf '%s\n' "$settings" > "$out/$name/quorvane.ini"
-  printf '%s\n%s quit\n' "$events" "$frames" > "$out/$name/e"
+  # The last frames drawn whole (a warp run draws less), for the screenshot.
+  printf '%s\n%s pictures whole\n%s screenshot png\n%s dump\n' "$events" "$((frames - 3))" "$((frames - 1))" \
+    "$frames" > "$out/$name/e"
   (cd "$out/$name" && exec "$quorvane" --headless --warp --events e "$@" > output.txt 2>&1) &
   names+=("$name")
   pids+=($!)
@@ -77,7 +82,7 @@ start_run disk_game "$roms" "" -d "$media/disks/1337_game.dsk"
 start_run tape_demo "$roms" "150 type CLOAD\"\"\\n" --tape "$media/tapes/linebench.tap"
 start_run basic_printing "$roms
 Printer=yes
-PrinterOutput=/dev/null" "$printer_on
+PrinterOutput=printed.txt" "$printer_on
 300 type 10 LPRINT \"LINE \";I:I=I+1:GOTO 10\\n
 600 type RUN\\n"
 echo_pid=""
@@ -86,16 +91,18 @@ if command -v socat >/dev/null; then
   echo_pid=$!
   for _ in $(seq 50); do [ -e "$out/tty" ] && break; sleep 0.1; done
   # 19200 bit/s, 8 data bits, one stop bit; DTR and RTS on; then send a byte whenever the
-  # transmitter is empty and read whatever has come back.
+  # transmitter is empty, read whatever has come back, and show the counts on the bottom row.
   start_run serial_echo "$roms
 AsynchronousController=yes
 SerialPort=$(readlink -f "$out/tty")" "150 type 10 POKE #31F,#1F:POKE #31E,#0B\\n
-450 type 20 IF PEEK(#31D) AND 16 THEN POKE #31C,65\\n
-800 type 30 IF PEEK(#31D) AND 8 THEN X=PEEK(#31C)\\n
-1200 type 40 GOTO 20\\n
-1400 type RUN\\n"
+450 type 20 IF PEEK(#31D) AND 16 THEN POKE #31C,65:S=S+1\\n
+850 type 30 IF PEEK(#31D) AND 8 THEN X=PEEK(#31C):R=R+1:GOSUB 50\\n
+1250 type 40 GOTO 20\\n
+1350 type 50 PLOT 2,26,STR\$(S)+\" SENT\"+STR\$(R)+\" BACK\"+STR\$(X):RETURN\\n
+1800 type RUN\\n"
 else
-  echo "bench/soak.sh: socat not found, the serial run is left out" | tee "$out/summary.txt"
+  echo "bench/soak.sh: socat not found (scripts/setup.sh installs it), the serial run is left out" |
+    tee "$out/summary.txt"
 fi
 
 # Memory: a line of VmRSS values every few seconds while any run is alive.
@@ -131,16 +138,36 @@ done
     name=${names[$i]}
     code=${codes[$i]}
     column=$((i + 2))
-    # The memory a tenth of the way in, and at the last sample.
+    # The memory at the first sample, a tenth of the way in, half way and at the last sample.
     samples=$(tail -n +2 "$out/memory.csv" | cut -d, -f"$column" | grep -v '^$' || true)
     count=$(printf '%s\n' "$samples" | grep -c . || true)
+    first=$(printf '%s\n' "$samples" | head -n 1)
     early=$(printf '%s\n' "$samples" | sed -n "$(( count / 10 + 1 ))p")
+    middle=$(printf '%s\n' "$samples" | sed -n "$(( count / 2 + 1 ))p")
     last=$(printf '%s\n' "$samples" | tail -n 1)
     reported=$(grep -c -E 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$out/$name/output.txt" || true)
+    # The snapshot is written at the last frame.
+    wall=?
+    [ -f "$out/$name/Dump" ] && wall=$(( $(stat -c %Y "$out/$name/Dump") - began ))
     verdict=pass
-    if [ "$code" != 0 ] || [ "$reported" != 0 ]; then verdict=fail; fi
+    if [ "$code" != 0 ] || [ "$reported" != 0 ] || [ ! -f "$out/$name/Dump" ]; then verdict=fail; fi
     if [ -n "$early" ] && [ -n "$last" ] && [ $((last - early)) -gt "$growth" ]; then verdict=fail; fi
-    echo "$name: exit $code, sanitizer reports $reported, VmRSS ${early:-?} KiB at a tenth, ${last:-?} KiB at the end: $verdict"
+    did=""
+    case $name in
+      basic_printing)
+        printed=$(stat -c %s "$out/$name/printed.txt" 2>/dev/null || echo 0)
+        did=", printed $printed bytes, the last line \"$(tail -n 1 "$out/$name/printed.txt" 2>/dev/null | tr -d '\r')\""
+        [ "$printed" -gt 0 ] || verdict=fail ;;
+      serial_echo)
+        # The bottom row of the text screen (0xBB80 + 27 x 40) in the snapshot: PLOT 2,26 writes
+        # there, beside the row's paper and ink.
+        row=$(tail -c +49081 "$out/$name/Dump" 2>/dev/null | head -c 40 | tr -c '0-9A-Z ' ' ' | tr -s ' ' |
+              sed 's/^ //; s/ $//')
+        did=", its bottom row \"$row\""
+        echo "$row" | grep -q -E '^[0-9]+ SENT [1-9][0-9]* BACK 65$' || verdict=fail ;;
+    esac
+    echo "$name: exit $code, sanitizer reports $reported, wall ${wall} s$did, VmRSS ${first:-?} KiB at the start," \
+         "${early:-?} at a tenth, ${middle:-?} half way, ${last:-?} at the end ($count samples): $verdict"
   done
 } | tee -a "$out/summary.txt"
 [ -n "$echo_pid" ] && kill "$echo_pid" 2>/dev/null || true

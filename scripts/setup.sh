@@ -14,6 +14,7 @@ packages=(
   clang libclang-rt-14-dev clang-format
   xvfb xauth xdotool xclip libgl1-mesa-dri
   valgrind
+  socat
   emscripten chromium
 )
 # The browser tests drive Chromium with puppeteer-core from npm: Debian's Node.js and npm unless

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""Writes the disk-image fuzz seeds into corpus/disk_image_fuzz: MFM_DISK images of one track per
-side laid out as a disk operating system formats them (index mark, then for each sector an ID
-field and a data field, each behind its three sync bytes, with their CRCs), so the fuzzer starts
-from real track layouts. Run it again after changing it; the seeds are kept in the repository."""
+"""Writes the disk-image fuzz seeds into corpus/disk_image_fuzz: a walk of drive operations (as
+disk_image_fuzz.cpp reads them), then MFM_DISK images of one track per side laid out as a disk
+operating system formats them (index mark, then for each sector an ID field and a data field, each
+behind its three sync bytes, with their CRCs), so the fuzzer starts from real track layouts. Run it
+again after changing it; the seeds are kept in the repository."""
 import os
 import struct
 
@@ -39,6 +40,21 @@ def image(sides, tracks, geometry=1, track_count=None):
     return header + b"\x00" * (256 - len(header)) + b"".join(tracks)
 
 
+# (what and drive, side, track) as disk_image_fuzz.cpp reads them; 0x80 picks drive B. Drive A
+# reads, changes and writes back a track, formats a track and side 1, is protected (its write
+# refused) and unprotected; drive B, which mounted the image read-only, reads, gets a format
+# refused, and is unprotected and formats once drive A has ejected it; drive A mounts it again.
+WALK = [
+    (0x01, 0, 0), (0x02, 1, 2), (0x03, 0, 0), (0x04, 0, 1), (0x04, 1, 0), (0x81, 0, 0), (0x84, 0, 2),
+    (0x06, 0, 0), (0x01, 0, 1), (0x02, 0, 9), (0x03, 0, 0), (0x07, 0, 0), (0x00, 0xFF, 0x90),
+    (0x0A, 0, 0), (0x87, 0, 0), (0x84, 0, 3), (0x09, 0, 0), (0x05, 0, 0), (0x08, 0, 0),
+]
+
+
+def walk():
+    return bytes([len(WALK)]) + b"".join(bytes(op) for op in WALK)
+
+
 def main():
     out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus", "disk_image_fuzz")
     os.makedirs(out, exist_ok=True)
@@ -56,7 +72,7 @@ def main():
     }
     for name, data in seeds.items():
         with open(os.path.join(out, name), "wb") as f:
-            f.write(data)
+            f.write(walk() + data)
 
 
 if __name__ == "__main__":

@@ -2,6 +2,8 @@
 // byte 0xFF, split at NUL bytes) are parsed and the configuration completed with every ROM,
 // EPROM and bank file holding the rest of the input. A fatal configuration error ends the
 // program by design; here it returns to the harness instead, so every path is walked.
+#include <sanitizer/allocator_interface.h>
+#include <sanitizer/lsan_interface.h>
 #include <setjmp.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -22,6 +24,27 @@
 namespace {
 jmp_buf BackToTheHarness;
 bool InsideAnInput;
+
+// What the input has allocated and not freed yet. The way back from exit skips the destructors
+// of what the program's frames held (the message of a refusal, say): that memory is not
+// leaked, as the program ends there, and is ignored by the leak check. Any other input's leak
+// is still one.
+constexpr size_t HeldCapacity = 1 << 16;
+const volatile void* Held[HeldCapacity];
+size_t HeldCount;
+
+void Allocated(const volatile void* p, size_t) {
+    if (InsideAnInput && HeldCount < HeldCapacity) Held[HeldCount++] = p;
+}
+
+void Freed(const volatile void* p) {
+    if (!InsideAnInput) return;
+    for (size_t i = HeldCount; i-- > 0;)
+        if (Held[i] == p) {
+            Held[i] = Held[--HeldCount];
+            return;
+        }
+}
 } // namespace
 
 // Linked with --wrap=exit: the program's exit during an input comes back here.
@@ -36,6 +59,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (!mkdtemp(folder) || chdir(folder) != 0) std::abort();
     // The usage and the warnings would flood the run.
     if (!std::freopen("/dev/null", "w", stdout)) std::abort();
+    __sanitizer_install_malloc_and_free_hooks(Allocated, Freed);
     return 0;
 }
 
@@ -66,10 +90,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const std::string& a : arguments) argv.push_back(a.c_str());
     argv.push_back(nullptr);
 
+    HeldCount = 0;
     InsideAnInput = true;
     if (setjmp(BackToTheHarness) == 0) {
         ParseCommandLine(static_cast<int>(arguments.size()), argv.data());
         CompleteConfiguration();
+    } else {
+        for (size_t i = 0; i < HeldCount; ++i) __lsan_ignore_object(const_cast<const void*>(Held[i]));
     }
     InsideAnInput = false;
     for (int d = 0; d < DriveSlotCount; ++d) CloseDiskImage(d);

@@ -49,7 +49,9 @@ struct ScriptEvent {
     uint32_t frame;
     uint32_t order; // keeps the file's order among events of the same frame
     Action action;
-    uint16_t code; // key code, 0x100 set when the key comes after the 0xE0 prefix; a drop's file
+    // Key code (0x100 set when the key comes after the 0xE0 prefix), a drop's or paste's number,
+    // a slot, the steps of a rewind (up to 100000)...
+    uint32_t code;
     uint16_t request;
     void (*call)();
 };
@@ -193,7 +195,7 @@ bool CharacterKey(char c, uint16_t& code, bool& shift) {
     return false;
 }
 
-void Add(uint32_t frame, Action action, uint16_t code, uint16_t request = 0, void (*call)() = nullptr) {
+void Add(uint32_t frame, Action action, uint32_t code, uint16_t request = 0, void (*call)() = nullptr) {
     Events.push_back({frame, static_cast<uint32_t>(Events.size()), action, code, request, call});
 }
 
@@ -210,11 +212,14 @@ constexpr TapeCommand TapeCommands[] = {
     {"rewind", [] { MoveTape(0); }},
 };
 
+// A shifted key goes down a frame after SHIFT and up a frame before it: the ROM's keyboard scan
+// can straddle the frame's end, and a scan that sees SHIFT in one half and the key in the other
+// takes "(" for "9".
 void AddTap(uint32_t frame, uint16_t code, bool shift) {
-    if (shift) Add(frame, Action::KeyDown, 42);
+    if (shift) Add(frame++, Action::KeyDown, 42);
     Add(frame, Action::KeyDown, code);
     Add(frame + HoldFrames, Action::KeyUp, code);
-    if (shift) Add(frame + HoldFrames, Action::KeyUp, 42);
+    if (shift) Add(frame + HoldFrames + 1, Action::KeyUp, 42);
 }
 
 // Unescapes "\n" to Return and "\\" to a backslash; other characters stand for themselves.
@@ -398,7 +403,7 @@ bool ParseLine(const std::string& raw, std::string& reason) {
         std::string text;
         if (!ReadPasteFile(path.substr(start), text, reason)) return false;
         Pastes.push_back(std::move(text));
-        Add(frame, Action::Paste, static_cast<uint16_t>(Pastes.size() - 1));
+        Add(frame, Action::Paste, static_cast<uint32_t>(Pastes.size() - 1));
         return true;
     }
     if (verb == "drop") {
@@ -410,7 +415,7 @@ bool ParseLine(const std::string& raw, std::string& reason) {
             return false;
         }
         Drops.push_back(path.substr(start));
-        Add(frame, Action::Drop, static_cast<uint16_t>(Drops.size() - 1));
+        Add(frame, Action::Drop, static_cast<uint32_t>(Drops.size() - 1));
         return true;
     }
     std::string extra;
@@ -436,7 +441,7 @@ bool ParseLine(const std::string& raw, std::string& reason) {
             rewind                 ? Action::Rewind
             : verb == "save-state" ? Action::SaveState
                                    : Action::LoadState,
-            static_cast<uint16_t>(n));
+            static_cast<uint32_t>(n));
         if (rewind) ScriptRewinds = true;
         return true;
     }
@@ -668,8 +673,8 @@ void EventScriptFrame(uint32_t frame) {
     while (NextEvent < Events.size() && Events[NextEvent].frame <= frame) {
         const ScriptEvent& e = Events[NextEvent++];
         switch (e.action) {
-        case Action::KeyDown: DeliverKey(e.code, 1); break;
-        case Action::KeyUp: DeliverKey(e.code, 0); break;
+        case Action::KeyDown: DeliverKey(static_cast<uint16_t>(e.code), 1); break;
+        case Action::KeyUp: DeliverKey(static_cast<uint16_t>(e.code), 0); break;
         case Action::Request: RaiseRequest(e.request); break;
         case Action::Screenshot: RequestScreenshot(static_cast<ScreenshotFormat>(e.code)); break;
         case Action::Drop: DisplayFileDropped(Drops[e.code].c_str()); break;
@@ -687,9 +692,9 @@ void EventScriptFrame(uint32_t frame) {
             break;
         }
         case Action::Call: e.call(); break;
-        case Action::SaveState: RequestStateSave(e.code); break;
-        case Action::LoadState: RequestStateLoad(e.code); break;
-        case Action::Rewind: RequestRewind(e.code); break;
+        case Action::SaveState: RequestStateSave(static_cast<int>(e.code)); break;
+        case Action::LoadState: RequestStateLoad(static_cast<int>(e.code)); break;
+        case Action::Rewind: RequestRewind(static_cast<int>(e.code)); break;
         case Action::Pictures: FrameDrawingMode = static_cast<FrameDrawing>(e.code); break;
         }
     }

@@ -30,13 +30,18 @@ constexpr int MaxTakeFrames = 50;
 // The host's own modifiers: SHIFT, CTRL and ALT, left and right.
 constexpr uint8_t HostModifiers[] = {42, 54, 29, 97, 56, 100};
 
+// A key with SHIFT or CTRL goes down a frame after them and up a frame before them: the ROM's
+// keyboard scan can straddle the frame's end, and a scan that sees SHIFT in one half and the key
+// in the other takes "(" for "9".
+enum class Stroke { Up, ModifiersDown, KeyDown, KeyUp };
+
 struct PasteRecord {
     std::u32string Text; // waiting for the host's modifiers to be released
     std::vector<PasteKey> Keys;
     size_t Next;
     bool WaitingForHands;
     bool RomKnown; // the Atmos or Oric-1 BASIC, whose CAPS lock and key buffer are known
-    bool KeyDown;
+    Stroke Step;   // where the key Keys[Next] is
     int Countdown;
     int WaitedForTake;
 };
@@ -74,20 +79,21 @@ bool HandsOnModifiers() {
     return false;
 }
 
-void Deliver(const PasteKey& key, bool press) {
-    if (press) {
-        if (key.Ctrl) KeyEvent(CodeLeftCtrl, 1);
-        if (key.Shift) KeyEvent(CodeLeftShift, 1);
-        KeyEvent(key.Code, 1);
-        return;
-    }
-    KeyEvent(key.Code, 0);
-    if (key.Shift) KeyEvent(CodeLeftShift, 0);
-    if (key.Ctrl) KeyEvent(CodeLeftCtrl, 0);
+bool Modified(const PasteKey& key) {
+    return key.Shift || key.Ctrl;
+}
+
+void PressModifiers(const PasteKey& key, int press) {
+    if (key.Ctrl) KeyEvent(CodeLeftCtrl, press);
+    if (key.Shift) KeyEvent(CodeLeftShift, press);
 }
 
 void Stop() {
-    if (Paste.KeyDown && Paste.Next < Paste.Keys.size()) Deliver(Paste.Keys[Paste.Next], false);
+    if (Paste.Step != Stroke::Up && Paste.Next < Paste.Keys.size()) {
+        const PasteKey& key = Paste.Keys[Paste.Next];
+        if (Paste.Step == Stroke::KeyDown) KeyEvent(key.Code, 0);
+        PressModifiers(key, 0);
+    }
     Paste = PasteRecord{};
     PasteBusy = false;
 }
@@ -216,13 +222,36 @@ void PasteFrame() {
         Stop();
         return;
     }
-    if (!Paste.KeyDown && Paste.RomKnown && (MemoryImage[KeyBufferAddress] & 0x80) &&
-        ++Paste.WaitedForTake < MaxTakeFrames)
-        return;
-    Paste.WaitedForTake = 0;
     const PasteKey& key = Paste.Keys[Paste.Next];
-    Deliver(key, !Paste.KeyDown);
-    if (Paste.KeyDown) ++Paste.Next;
-    Paste.KeyDown = !Paste.KeyDown;
-    Paste.Countdown = HoldFrames;
+    switch (Paste.Step) {
+    case Stroke::Up:
+        if (Paste.RomKnown && (MemoryImage[KeyBufferAddress] & 0x80) && ++Paste.WaitedForTake < MaxTakeFrames)
+            return;
+        Paste.WaitedForTake = 0;
+        if (Modified(key)) {
+            PressModifiers(key, 1);
+            Paste.Step = Stroke::ModifiersDown;
+            Paste.Countdown = 1;
+            return;
+        }
+        [[fallthrough]];
+    case Stroke::ModifiersDown:
+        KeyEvent(key.Code, 1);
+        Paste.Step = Stroke::KeyDown;
+        Paste.Countdown = HoldFrames;
+        return;
+    case Stroke::KeyDown:
+        KeyEvent(key.Code, 0);
+        if (Modified(key)) {
+            Paste.Step = Stroke::KeyUp;
+            Paste.Countdown = 1;
+            return;
+        }
+        break;
+    case Stroke::KeyUp: PressModifiers(key, 0); break;
+    }
+    // Released: the next key comes HoldFrames after this one went up.
+    Paste.Countdown = Modified(key) ? HoldFrames - 1 : HoldFrames;
+    Paste.Step = Stroke::Up;
+    ++Paste.Next;
 }

@@ -1,5 +1,6 @@
 #include "host/save_states.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -197,8 +198,9 @@ void RequestStateLoad(int slot) {
     RaiseRequest(ReqLeaveRun);
 }
 
+// Rewinds asked for in one frame add up; past what an int holds they are all the history anyway.
 void RequestRewind(int steps) {
-    States.RewindSteps += steps;
+    States.RewindSteps = steps > INT_MAX - States.RewindSteps ? INT_MAX : States.RewindSteps + steps;
     RaiseRequest(ReqLeaveRun);
 }
 

@@ -1,5 +1,6 @@
 #include "media/disk_image.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -535,6 +536,32 @@ FILE*& MediumFileOf(int drive) {
     return Foreign[drive].Original ? Foreign[drive].Original : DriveSlots[drive].File;
 }
 
+bool OwesTracks(int drive) {
+    for (int i = 0; i < KeptTrackCount; ++i)
+        if (KeptTracks[i].Drive == drive) return true;
+    return false;
+}
+
+// The image the drive works on, taken again from its file (for an HFE or ORICDISK file, a new
+// copy); false, with the line said, for a file that is no disk image.
+bool RereadDriveImage(int drive) {
+    DriveSlotRecord& slot = DriveSlots[drive];
+    FILE* file = MediumFileOf(drive);
+    const bool hadCopy = Foreign[drive].Original != nullptr;
+    ForeignImage foreign;
+    ImageHeader h;
+    FILE* image = DriveImageOf(file, slot.Name, foreign, h);
+    if (!image) return false;
+    if (hadCopy) std::fclose(slot.File);
+    if (image != file) foreign.Original = file;
+    Foreign[drive] = foreign;
+    slot.File = image;
+    slot.Sides = h.Sides;
+    slot.Tracks = h.Tracks;
+    slot.Geometry = h.Geometry;
+    return true;
+}
+
 } // namespace
 
 void ProtectDiskImage(int drive) {
@@ -550,7 +577,19 @@ void ProtectDiskImage(int drive) {
 void UnprotectDiskImage(int drive) {
     if (!ValidDrive(drive) || !DriveSlots[drive].File) return;
     DriveSlotRecord& slot = DriveSlots[drive];
+    const bool reopened = (fcntl(fileno(MediumFileOf(drive)), F_GETFL) & O_ACCMODE) == O_RDONLY;
     slot.ReadOnly = !UnprotectMediumFile(MediumFileOf(drive), slot.Place, "Disk image");
+    if (slot.ReadOnly || !reopened || slot.HeaderChanged || OwesTracks(drive)) return;
+    // While the drive only read the file, another writer (another drive or another program) may
+    // have changed it, formatted more tracks above all: the drive's image is taken from the file
+    // again, or its first write would go by the old layout and put side 1 over the other
+    // writer's tracks. A file that is no disk image any more stays read-only.
+    if (!RereadDriveImage(drive)) {
+        slot.ReadOnly = true;
+        return;
+    }
+    // The buffer holds the track as it was read before.
+    if (drive == CurrentDrive) ReadTrack(drive, BufferSide, BufferTrack);
 }
 
 void ReadTrack(int drive, int side, int track) {

@@ -66,7 +66,7 @@ TapContents ReadTap(const uint8_t* bytes, size_t size) {
         std::memcpy(program.Header, bytes + i, TapHeaderSize);
         i += TapHeaderSize;
         const size_t nameStart = i;
-        while (i < size && bytes[i] != 0 && i - nameStart <= TapNameLimit) ++i;
+        while (i < size && bytes[i] != 0 && i - nameStart < TapNameLimit) ++i;
         if (i >= size || bytes[i] != 0) {
             contents.Problem = Described(index, "") + ": its name has no end";
             contents.Damaged = true;

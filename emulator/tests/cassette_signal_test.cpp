@@ -58,6 +58,10 @@ TEST(TapFormat, ReadsProgramsAsTheLoaderDoes) {
         {"data cut short", one.substr(0, one.size() - 1), 1, "program 1 (ONE) ends 1 byte early", false},
         {"header cut short", one.substr(0, 8), 0, "program 1: its header is cut short", true},
         {"name without its end", one.substr(0, 15), 0, "program 1: its name has no end", true},
+        // The decoder of a signal gives up on a name at the same length.
+        {"a name of 255 bytes", Program(std::string(255, 'N'), 0x0500, "abc"), 1, "", false},
+        {"a name of 256 bytes", Program(std::string(256, 'N'), 0x0500, "abc"), 0, "program 1: its name has no end",
+         true},
         {"no sync bytes at all", "hello", 0, "no program", true},
         {"two sync bytes only", std::string("\x16\x16\x24", 3) + one.substr(4), 0, "no program", true},
     };

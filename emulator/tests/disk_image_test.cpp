@@ -386,6 +386,36 @@ TEST_F(DiskImageTest, ASecondWriterGetsTheImageReadOnly) {
     EXPECT_FALSE(DriveSlots[1].ReadOnly) << "the first drive let go of it";
 }
 
+// A drive that had the image read-only while the other drive formatted more tracks writes by
+// the layout the file has when it is unprotected, not by the one it read at mounting: its side
+// 1 goes after the other drive's tracks instead of over them.
+TEST_F(DiskImageTest, UnprotectAfterAnotherWriterGrewTheImageKeepsItsTracks) {
+    const std::string name = dir / "grown.dsk";
+    WriteFile(name, Header(1, 1) + Track(0, 0));
+    ASSERT_TRUE(OpenDiskImage(name.c_str(), 0));
+    CaptureStdout([&] { ASSERT_TRUE(OpenDiskImage(name.c_str(), 1)); });
+    ASSERT_TRUE(DriveSlots[1].ReadOnly);
+    ReadTrack(1, 0, 0);
+    std::memset(TrackBuffer, 0xA5, RawTrackSize);
+    ASSERT_EQ(WriteFormattedTrack(0, 0, 1), FormatWritten);
+    ASSERT_EQ(WriteFormattedTrack(0, 0, 2), FormatWritten);
+    CloseDiskImage(0);
+
+    UnprotectDiskImage(1);
+    ASSERT_FALSE(DriveSlots[1].ReadOnly);
+    EXPECT_EQ(DriveSlots[1].Tracks, 3u);
+    std::memset(TrackBuffer, 0x5A, RawTrackSize);
+    ASSERT_EQ(WriteFormattedTrack(1, 1, 0), FormatWritten);
+    CloseDiskImage(1);
+    const std::string bytes = ReadFile(name);
+    ASSERT_EQ(bytes.size(), DiskHeaderSize + 4 * RawTrackSize);
+    EXPECT_EQ(bytes.substr(0, DiskHeaderSize), Header(2, 3));
+    EXPECT_EQ(bytes.substr(DiskHeaderSize, RawTrackSize), Track(0, 0));
+    EXPECT_EQ(bytes.substr(DiskHeaderSize + 2 * RawTrackSize, RawTrackSize),
+              std::string(RawTrackSize, '\xA5'));
+    EXPECT_EQ(bytes.substr(DiskHeaderSize + 3 * RawTrackSize), std::string(RawTrackSize, '\x5A'));
+}
+
 TEST_F(DiskImageTest, RealImagesOpen) {
     REQUIRE_MEDIA_FILE(sedoric, "disks/sedoric40_system.dsk");
     REQUIRE_MEDIA_FILE(jasmin, "disks/ftdos32_jasmin_system.dsk");

@@ -185,23 +185,26 @@ TEST(EventScriptLoad, AFileGrowingPastTheCapWhileReadIsRefused) {
     EXPECT_EQ(error, dir / "e" + ":1: paste: " + tooLarge);
 }
 
+// SHIFT goes down a frame before its key and up a frame after it, within the six frames of a
+// character.
 TEST_F(EventScriptTest, TypedTextHoldsEachKeyThreeFramesWithShiftWhereNeeded) {
     std::string error;
-    ASSERT_TRUE(ParseEventScript("10 type a*\n", "e", error)) << error;
-    RunTo(10);
-    EXPECT_EQ(KeyStates[30], 1); // A
-    RunTo(12);
-    EXPECT_EQ(KeyStates[30], 1);
-    RunTo(13);
-    EXPECT_EQ(KeyStates[30], 0);
-    RunTo(15);
-    EXPECT_EQ(KeyStates[9], 0);
-    RunTo(16); // '*' is Shift and 8
-    EXPECT_EQ(KeyStates[42], 1);
-    EXPECT_EQ(KeyStates[9], 1);
-    RunTo(19);
-    EXPECT_EQ(KeyStates[42], 0);
-    EXPECT_EQ(KeyStates[9], 0);
+    ASSERT_TRUE(ParseEventScript("10 type a*b\n", "e", error)) << error;
+    struct Held {
+        uint32_t frame;
+        uint8_t a, shift, eight, b;
+    };
+    // '*' is SHIFT and 8.
+    constexpr Held table[] = {{10, 1, 0, 0, 0}, {12, 1, 0, 0, 0}, {13, 0, 0, 0, 0}, {15, 0, 0, 0, 0},
+                              {16, 0, 1, 0, 0}, {17, 0, 1, 1, 0}, {19, 0, 1, 1, 0}, {20, 0, 1, 0, 0},
+                              {21, 0, 0, 0, 0}, {22, 0, 0, 0, 1}};
+    for (const Held& h : table) {
+        RunTo(h.frame);
+        EXPECT_EQ(KeyStates[30], h.a) << "A at frame " << h.frame;
+        EXPECT_EQ(KeyStates[42], h.shift) << "SHIFT at frame " << h.frame;
+        EXPECT_EQ(KeyStates[9], h.eight) << "8 at frame " << h.frame;
+        EXPECT_EQ(KeyStates[48], h.b) << "B at frame " << h.frame;
+    }
 }
 
 TEST_F(EventScriptTest, EscapesAndRequestsAndTaps) {

@@ -127,16 +127,18 @@ class PasteTyping : public ::testing::Test {
     }
 };
 
-// As the events file's "type": each key held 3 frames, released 3 frames; the host's own
-// SHIFT, held from the shortcut, first let go.
+// As the events file's "type": each key held 3 frames, released 3 frames, SHIFT down a frame
+// before its key and up a frame after it; the host's own SHIFT, held from the shortcut, first
+// let go.
 TEST_F(PasteTyping, WaitsForTheHandsThenTypesAtTheRomsPace) {
     KeyStates[42] = 1; // the user still holds SHIFT
     EXPECT_EQ(PasteText("aB"), "");
     EXPECT_EQ(Frames(4), std::vector<std::vector<int>>(4, {42}));
     KeyStates[42] = 0;
     using F = std::vector<int>;
-    const std::vector<F> expected = {{A}, {A}, {A}, {}, {}, {}, {42, 48}, {42, 48}, {42, 48}, {}, {}, {}, {}};
-    EXPECT_EQ(Frames(13), expected);
+    const std::vector<F> expected = {{A},      {A},      {A},  {}, {}, {}, {42}, {42, 48},
+                                     {42, 48}, {42, 48}, {42}, {}, {}, {}, {}};
+    EXPECT_EQ(Frames(15), expected);
     EXPECT_FALSE(PasteRunning());
 }
 
@@ -174,6 +176,15 @@ TEST_F(PasteTyping, ASecondPasteStopsTheFirstWithNoKeyLeftDown) {
     EXPECT_EQ(PasteText("xyz"), "Paste stopped");
     EXPECT_FALSE(PasteRunning());
     EXPECT_EQ(KeyStates[A], 0);
+    // Stopped between SHIFT and its key, or with both down: SHIFT goes up too.
+    for (const int frames : {1, 2}) {
+        PasteText("B");
+        Frames(frames);
+        EXPECT_EQ(KeyStates[42], 1);
+        EXPECT_EQ(PasteText("xyz"), "Paste stopped");
+        EXPECT_EQ(KeyStates[42], 0);
+        EXPECT_EQ(KeyStates[48], 0);
+    }
     EXPECT_EQ(PasteText(""), "Paste: the clipboard holds no text");
 }
 
@@ -262,3 +273,26 @@ TEST(PasteIntoBasic, AThirtyLineProgramListsAsItsSource) {
 }
 
 } // namespace
+
+// The ROM's keyboard scan can straddle the end of a frame. A shifted character typed or pasted
+// at any frame comes out as itself, not as its unshifted key ("(" as "9"): SHIFT goes down a
+// frame before the key. The three start frames cover every phase of the scan against the frames.
+TEST(TypingIntoBasic, ShiftedCharactersComeOutWhicheverFrameTheTypingStarts) {
+    REQUIRE_MEDIA_FILE(atmos, "roms/basic11b.rom");
+    const std::string line = "10 REM PEEK(#31D)PEEK(#31D)\"!$%&*+?";
+    for (const bool pasted : {false, true})
+        for (int start = 800; start < 803; ++start) {
+            SCOPED_TRACE(std::string(pasted ? "pasted" : "typed") + " from frame " + std::to_string(start));
+            media_test::TempDir run;
+            media_test::WriteFile(run / "quorvane.ini", "AtmosRom=" + atmos + "\n");
+            media_test::WriteFile(run / "line.txt", line + "\n");
+            media_test::WriteFile(run / "e", std::to_string(start) +
+                                                 (pasted ? " paste line.txt\n" : " type " + line + "\\n\n") +
+                                                 "1400 type LIST\\n\n1500 dump\n");
+            const auto result =
+                quorvane_test::RunQuorvane(run.path(), {"--headless", "--warp", "--events", "e"});
+            ASSERT_EQ(result.exitCode, 0) << result.output;
+            const auto screen = quorvane_test::TextScreen(media_test::ReadFile(run / "Dump"));
+            EXPECT_NE(quorvane_test::FindRow(screen, line), -1) << quorvane_test::Joined(screen);
+        }
+}

@@ -355,6 +355,30 @@ TEST_F(SaveStates, TheMenuRowSavesChoosesAndLoads) {
     EXPECT_LT(MachineCycles(loaded.dump) + 100 * 20000, MachineCycles(notLoaded.dump));
 }
 
+// Asked for more steps than the history keeps, in one line or in many of the same frame, a
+// rewind goes back to the oldest moment kept.
+TEST_F(SaveStates, ARewindFartherThanTheHistoryGoesToTheOldestMoment) {
+    const std::string program = "150 type 10 I=I+1:GOTO 10\\nRUN\\n\n";
+    const Outcome straight = Quorvane(dir, program + EndAt(402));
+    const Outcome oldest = Quorvane(dir, program + At(400, "rewind 65535") + EndAt(402));
+    ASSERT_EQ(oldest.exitCode, 0) << oldest.output;
+    ASSERT_FALSE(oldest.dump == straight.dump) << "the rewind changed nothing";
+    std::string manyLines;
+    for (int i = 0; i < 21475; ++i) manyLines += At(400, "rewind 100000"); // 2147500000 steps in all
+    const struct {
+        const char* what;
+        std::string rewind;
+    } asked[] = {{"65536 steps", At(400, "rewind 65536")},
+                 {"100000 steps", At(400, "rewind 100000")},
+                 {"more steps than an int holds", manyLines}};
+    for (const auto& a : asked) {
+        SCOPED_TRACE(a.what);
+        const Outcome back = Quorvane(dir, program + a.rewind + EndAt(402));
+        ASSERT_EQ(back.exitCode, 0) << back.output;
+        EXPECT_TRUE(back.dump == oldest.dump) << "not the oldest moment";
+    }
+}
+
 // The tape in the deck is the machine's own medium: a slot load or a rewind winds it back to
 // where the moment had it and leaves it mounted as it was, wherever its folder is.
 TEST_F(SaveStates, TheMountedTapeStaysThroughALoadAndARewind) {
