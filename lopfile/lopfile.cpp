@@ -60,8 +60,13 @@ off_t ParseOffset(const char* text) {
 
 // Moves the source's read position to offset. A negative offset is refused, as the seek would
 // refuse it, and the whole source is copied. A source that cannot seek (a pipe) has its first
-// offset bytes read and dropped instead, so the offset is never silently ignored.
+// offset bytes read and dropped instead, so the offset is never silently ignored. A regular
+// file is sought no further than its end: some file systems (tmpfs) let the seek go to the
+// largest offset, and a read there fails instead of finding the end.
 bool SkipTo(FILE* source, off_t offset, unsigned char* buffer) {
+    struct stat info;
+    if (fstat(fileno(source), &info) == 0 && S_ISREG(info.st_mode) && offset > info.st_size)
+        offset = info.st_size;
     if (offset <= 0 || fseeko(source, offset, SEEK_SET) == 0) return true;
     while (offset > 0) {
         const std::size_t wanted =
