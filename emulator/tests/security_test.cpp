@@ -65,9 +65,17 @@ bool PrivateTmp(const std::string& planted) {
     return symlink(planted.c_str(), "/tmp/quorvane.lst") == 0;
 }
 
+// Tried in a child as the run does it: a superuser may still be refused, in a chroot whose root
+// is no mount point for one.
 bool CanMakeAPrivateTmp() {
-    const auto r = media_test::RunInChild([] { _exit(unshare(CLONE_NEWNS) == 0 ? 0 : 1); });
-    return geteuid() == 0 && r.exitCode == 0;
+    if (geteuid() != 0) return false;
+    const auto r = media_test::RunInChild([] {
+        _exit(unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                      mount("tmpfs", "/tmp", "tmpfs", 0, "mode=1777") == 0
+                  ? 0
+                  : 1);
+    });
+    return r.exitCode == 0;
 }
 
 class Security : public testing::Test {
@@ -176,7 +184,9 @@ class FolderBesideTheTest {
 // The listing file has a fixed name in a folder everybody writes: a link planted there is not
 // followed, and the listing goes to a private file of the user's instead.
 TEST_F(Security, APlantedListingFileIsNotFollowed) {
-    if (!CanMakeAPrivateTmp()) GTEST_SKIP() << "needs the superuser to give the run a /tmp of its own";
+    if (!CanMakeAPrivateTmp())
+        GTEST_SKIP()
+            << "needs the superuser, in a root that is a mount point, to give the run a /tmp of its own";
     FolderBesideTheTest outside;
     WriteFile(outside / "precious", "precious");
     fs::create_directory(outside / "runtime");
