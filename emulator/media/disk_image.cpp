@@ -243,8 +243,15 @@ bool WriteHeader(DriveSlotRecord& slot) {
     return WriteAt(slot.File, 0, header, sizeof header);
 }
 
-// A track goes to the file only after the header that counts it.
+// A track goes to the file only after the header that counts it. A track the layout does not
+// count has no place in the file: written where it would lie, it would grow the file past what
+// the header says (so that the image no longer opens) or go over another side's tracks.
 bool WriteSlotTrack(DriveSlotRecord& slot, int side, int track, const uint8_t* bytes) {
+    if (side < 0 || track < 0 || static_cast<uint32_t>(side) >= slot.Sides ||
+        static_cast<uint32_t>(track) >= slot.Tracks) {
+        errno = EINVAL;
+        return false;
+    }
     if (slot.HeaderChanged) {
         if (!WriteHeader(slot)) return false;
         slot.HeaderChanged = false;

@@ -232,6 +232,25 @@ TEST_F(DiskImageTest, WriteBackPutsTheTrackWhereItCameFrom) {
     EXPECT_EQ(TrackBuffer[10], 0xEE);
 }
 
+// A track beyond what the header counts has no place in the file: a change there is not
+// written where it would lie (past the end, or over the other side), and the image still opens.
+TEST_F(DiskImageTest, WriteBackOfATrackTheLayoutDoesNotCountLeavesTheImageAsItWas) {
+    const std::string name = Image("two.dsk", 3);
+    const std::string before = ReadFile(name);
+    const struct { int side, track; } outside[] = {{2, 0}, {77, 70}, {0, 3}, {1, 3}, {-124, 0}, {0, -1}};
+    for (const auto& c : outside) {
+        SCOPED_TRACE(std::to_string(c.side) + "/" + std::to_string(c.track));
+        ASSERT_TRUE(OpenDiskImage(name.c_str(), 0));
+        ReadTrack(0, c.side, c.track);
+        TrackBuffer[10] = 0xEE;
+        TrackChanged = true;
+        EXPECT_FALSE(WriteBackTrack());
+        CloseDiskImage(0);
+        EXPECT_EQ(ReadFile(name), before);
+    }
+    EXPECT_TRUE(OpenDiskImage(name.c_str(), 0));
+}
+
 TEST_F(DiskImageTest, NewImageGrowsByFormatting) {
     ASSERT_TRUE(NewDiskImage(0));
     EXPECT_STREQ(DriveSlots[0].Name, "________.dsk");
