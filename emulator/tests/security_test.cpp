@@ -3,6 +3,7 @@
 // save's name, the printer output, a screenshot, the Dump) is not followed; tape names cannot
 // leave the current folder; nothing runs a shell, the file selector included; and a snapshot
 // cannot name a file to open outside what the user gave.
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <sched.h>
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -57,11 +59,34 @@ media_test::ChildResult RunProgram(
 }
 
 // A private /tmp for the child, so that a link planted at the listing file's fixed name is seen
-// by this run alone.
+// by this run alone. It still shows everything /tmp holds (the build, the media and the test's
+// folders may lie there): each entry is bound, or its link made again, into the new /tmp.
 bool PrivateTmp(const std::string& planted) {
     if (unshare(CLONE_NEWNS) != 0) return false;
     if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+    DIR* old = opendir("/tmp");
+    if (!old) return false;
+    const std::string oldPath = "/proc/self/fd/" + std::to_string(dirfd(old)) + "/";
     if (mount("tmpfs", "/tmp", "tmpfs", 0, "mode=1777") != 0) return false;
+    while (const dirent* entry = readdir(old)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == ".." || name == "quorvane.lst") continue;
+        const std::string from = oldPath + name, to = "/tmp/" + name;
+        struct stat st;
+        if (lstat(from.c_str(), &st) != 0) continue;
+        if (S_ISLNK(st.st_mode)) {
+            char target[PATH_MAX];
+            const ssize_t n = readlink(from.c_str(), target, sizeof target - 1);
+            if (n < 0) continue;
+            target[n] = '\0';
+            if (symlink(target, to.c_str()) != 0) return false;
+            continue;
+        }
+        const bool made =
+            S_ISDIR(st.st_mode) ? mkdir(to.c_str(), 0700) == 0 : mknod(to.c_str(), S_IFREG | 0600, 0) == 0;
+        if (!made || mount(from.c_str(), to.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) return false;
+    }
+    closedir(old);
     return symlink(planted.c_str(), "/tmp/quorvane.lst") == 0;
 }
 
@@ -162,32 +187,13 @@ TEST_F(Security, PlantedLinksAreNotFollowed) {
     }
 }
 
-// A folder outside /tmp (beside the test program), which a private /tmp does not cover.
-class FolderBesideTheTest {
-  public:
-    FolderBesideTheTest() {
-        std::string pattern = (fs::current_path() / "qvsecurity.XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        path_ = pattern;
-    }
-    ~FolderBesideTheTest() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-    const std::string& path() const { return path_; }
-
-  private:
-    std::string path_;
-};
-
 // The listing file has a fixed name in a folder everybody writes: a link planted there is not
 // followed, and the listing goes to a private file of the user's instead.
 TEST_F(Security, APlantedListingFileIsNotFollowed) {
     if (!CanMakeAPrivateTmp())
         GTEST_SKIP()
             << "needs the superuser, in a root that is a mount point, to give the run a /tmp of its own";
-    FolderBesideTheTest outside;
+    TempDir outside;
     WriteFile(outside / "precious", "precious");
     fs::create_directory(outside / "runtime");
     fs::create_directory(outside / "run");
