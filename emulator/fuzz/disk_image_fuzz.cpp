@@ -27,8 +27,22 @@ struct Layout {
     uint32_t Sides, Tracks;
 };
 
-// The counts of the disk the image file holds now, in whichever format it is.
+// The counts of the disk the image file holds now, in whichever format it is. An MFM_DISK
+// image's header is read alone: its counts may lay out hundreds of megabytes, which the drives
+// address in the file without ever holding them.
 Layout LayoutOnDisk(const char* name) {
+    uint8_t header[DiskHeaderWritten];
+    FILE* file = std::fopen(name, "rb");
+    if (!file) std::abort();
+    const bool whole = std::fread(header, 1, sizeof header, file) == sizeof header;
+    const bool mfm = whole && std::memcmp(header, "MFM_DISK", 8) == 0;
+    const bool fits =
+        std::fseek(file, 0, SEEK_END) == 0 && static_cast<uint64_t>(std::ftell(file)) <= DiskImageLimit;
+    std::fclose(file);
+    if (mfm) {
+        if (!fits) std::abort();
+        return {GetLe32(header + 8), GetLe32(header + 12)};
+    }
     std::vector<uint8_t> image;
     DiskFormat format;
     std::string problem;
