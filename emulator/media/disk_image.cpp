@@ -1,6 +1,5 @@
 #include "media/disk_image.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -364,8 +363,11 @@ void ReportRefusal(const char* name, OutsideRefusal refusal) {
         ReportToUser("Disk image %s %s", Visible(name).Text, OutsideRefusalText(refusal));
 }
 
+// Looked at from the file's start wherever the stream stands (a drive's stream stands at its
+// track), and left at the start.
 DiskFormat FormatOfFile(FILE* file) {
     uint8_t head[8];
+    std::rewind(file);
     const size_t got = std::fread(head, 1, sizeof head, file);
     std::rewind(file);
     return FormatOf(head, got);
@@ -554,6 +556,8 @@ bool OwesTracks(int drive) {
 bool RereadDriveImage(int drive) {
     DriveSlotRecord& slot = DriveSlots[drive];
     FILE* file = MediumFileOf(drive);
+    // What the stream read before may have been written over since: its buffer goes.
+    std::fflush(file);
     const bool hadCopy = Foreign[drive].Original != nullptr;
     ForeignImage foreign;
     ImageHeader h;
@@ -584,9 +588,9 @@ void ProtectDiskImage(int drive) {
 void UnprotectDiskImage(int drive) {
     if (!ValidDrive(drive) || !DriveSlots[drive].File) return;
     DriveSlotRecord& slot = DriveSlots[drive];
-    const bool reopened = (fcntl(fileno(MediumFileOf(drive)), F_GETFL) & O_ACCMODE) == O_RDONLY;
+    const bool wasReadOnly = slot.ReadOnly;
     slot.ReadOnly = !UnprotectMediumFile(MediumFileOf(drive), slot.Place, "Disk image");
-    if (slot.ReadOnly || !reopened || slot.HeaderChanged || OwesTracks(drive)) return;
+    if (slot.ReadOnly || !wasReadOnly || slot.HeaderChanged || OwesTracks(drive)) return;
     // While the drive only read the file, another writer (another drive or another program) may
     // have changed it, formatted more tracks above all: the drive's image is taken from the file
     // again, or its first write would go by the old layout and put side 1 over the other

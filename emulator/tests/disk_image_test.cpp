@@ -435,6 +435,57 @@ TEST_F(DiskImageTest, UnprotectAfterAnotherWriterGrewTheImageKeepsItsTracks) {
     EXPECT_EQ(bytes.substr(DiskHeaderSize + 3 * RawTrackSize), std::string(RawTrackSize, '\x5A'));
 }
 
+// The layout is read again from the file's start wherever the drive's stream stands: here at a
+// track whose bytes begin as an HFE image does.
+TEST_F(DiskImageTest, UnprotectReadsTheLayoutAgainWhereverTheDrivesStreamStands) {
+    const std::string name = dir / "grown.dsk";
+    std::string track = Track(0, 1);
+    track.replace(0, 8, "HXCPICFE");
+    WriteFile(name, Header(1, 2) + Track(0, 0) + track);
+    ASSERT_TRUE(OpenDiskImage(name.c_str(), 0));
+    CaptureStdout([&] { ASSERT_TRUE(OpenDiskImage(name.c_str(), 1)); });
+    ReadTrack(1, 0, 1);
+    std::memset(TrackBuffer, 0xA5, RawTrackSize);
+    ASSERT_EQ(WriteFormattedTrack(0, 1, 0), FormatWritten);
+    CloseDiskImage(0);
+
+    UnprotectDiskImage(1);
+    ASSERT_FALSE(DriveSlots[1].ReadOnly);
+    EXPECT_EQ(DriveSlots[1].Sides, 2u);
+    ASSERT_EQ(WriteFormattedTrack(1, 0, 0), FormatWritten);
+    CloseDiskImage(1);
+    EXPECT_EQ(ReadFile(name).substr(0, DiskHeaderSize), Header(2, 2));
+}
+
+// A drive whose first unprotect found no disk image in the file stays read-only; unprotected
+// again once the file is an image again, it takes the layout the file has then.
+TEST_F(DiskImageTest, ASecondUnprotectReadsTheLayoutAgainToo) {
+    const std::string name = dir / "replaced.dsk";
+    WriteFile(name, Header(1, 1) + Track(0, 0));
+    ASSERT_TRUE(OpenDiskImage(name.c_str(), 0));
+    CaptureStdout([&] { ASSERT_TRUE(OpenDiskImage(name.c_str(), 1)); });
+    CloseDiskImage(0);
+    // Another program writes the file in place: first a header that is none, then a grown image.
+    const auto overwrite = [&](const std::string& bytes) {
+        FILE* f = std::fopen(name.c_str(), "r+b");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+        std::fclose(f);
+    };
+    overwrite("JUNKJUNK");
+    CaptureStdout([&] { UnprotectDiskImage(1); });
+    ASSERT_TRUE(DriveSlots[1].ReadOnly);
+    overwrite(Header(2, 1) + Track(0, 0) + Track(1, 0));
+    UnprotectDiskImage(1);
+    ASSERT_FALSE(DriveSlots[1].ReadOnly);
+    EXPECT_EQ(DriveSlots[1].Sides, 2u);
+    ASSERT_EQ(WriteFormattedTrack(1, 0, 0), FormatWritten);
+    CloseDiskImage(1);
+    const std::string bytes = ReadFile(name);
+    EXPECT_EQ(bytes.substr(0, DiskHeaderSize), Header(2, 1));
+    EXPECT_EQ(bytes.substr(DiskHeaderSize + RawTrackSize), Track(1, 0));
+}
+
 TEST_F(DiskImageTest, RealImagesOpen) {
     REQUIRE_MEDIA_FILE(sedoric, "disks/sedoric40_system.dsk");
     REQUIRE_MEDIA_FILE(jasmin, "disks/ftdos32_jasmin_system.dsk");
