@@ -124,15 +124,7 @@ void RecordHostKey(uint16_t code, bool press) {
 }
 
 void RecordPad(int player, uint8_t before, uint8_t now) {
-    static constexpr struct {
-        const char* Name;
-        uint8_t Bit;
-    } Buttons[] = {{"LEFT", ControllerLeft},
-                   {"RIGHT", ControllerRight},
-                   {"UP", ControllerUp},
-                   {"DOWN", ControllerDown},
-                   {"FIRE", ControllerFire}};
-    for (const auto& b : Buttons)
+    for (const PadButtonName& b : PadButtons)
         if ((before ^ now) & b.Bit)
             Line("pad " + std::to_string(player + 1) + " " + b.Name + ((now & b.Bit) ? " down" : " up"));
 }

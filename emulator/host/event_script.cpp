@@ -359,14 +359,6 @@ bool ParseLine(const std::string& raw, std::string& reason) {
     }
     if (verb == "pad") {
         // "pad 1 LEFT down": a game controller of the events file, the first or second player's.
-        static constexpr struct {
-            const char* Name;
-            uint8_t Bit;
-        } Buttons[] = {{"LEFT", ControllerLeft},
-                       {"RIGHT", ControllerRight},
-                       {"UP", ControllerUp},
-                       {"DOWN", ControllerDown},
-                       {"FIRE", ControllerFire}};
         std::string player, button, direction, extra;
         if (!(in >> player) || (player != "1" && player != "2")) {
             reason = "expected the pad 1 or 2 after \"pad\"";
@@ -374,7 +366,7 @@ bool ParseLine(const std::string& raw, std::string& reason) {
         }
         uint8_t bit = 0;
         in >> button;
-        for (const auto& b : Buttons)
+        for (const PadButtonName& b : PadButtons)
             if (button == b.Name) bit = b.Bit;
         if (bit == 0) {
             reason = "unknown pad button " + Quoted(button) + " (LEFT, RIGHT, UP, DOWN or FIRE)";

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <string>
 
+#include "devices/keyboard.h"
 #include "devices/video.h"
 #include "host/machine_sound.h"
 
@@ -47,6 +48,18 @@ extern uint32_t FrameEventCount;
 // The events file's game controllers ("pad 1 LEFT down"), the first and the second player's, in
 // the Controller* bits; the host's controllers add theirs.
 extern uint8_t ScriptedPads[2];
+
+// A controller's buttons by their names in the events file, as it reads them and a recording
+// writes them.
+struct PadButtonName {
+    const char* Name;
+    uint8_t Bit;
+};
+inline constexpr PadButtonName PadButtons[] = {{"LEFT", ControllerLeft},
+                                               {"RIGHT", ControllerRight},
+                                               {"UP", ControllerUp},
+                                               {"DOWN", ControllerDown},
+                                               {"FIRE", ControllerFire}};
 
 // Whether the script goes back in time (a "rewind" line): the run then keeps its history.
 bool EventScriptRewinds();

@@ -56,18 +56,6 @@ ForeignImage Foreign[DriveSlotCount];
 // Larger files are no floppy disk in any of these formats.
 constexpr uint64_t ForeignImageLimit = 64 << 20;
 
-bool ReadAll(FILE* file, std::vector<uint8_t>& bytes) {
-    bytes.clear();
-    std::rewind(file);
-    uint8_t buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        bytes.insert(bytes.end(), buffer, buffer + n);
-        if (bytes.size() > ForeignImageLimit) return false;
-    }
-    return !std::ferror(file);
-}
-
 bool Convert(const std::vector<uint8_t>& bytes, DiskFormat format, std::vector<uint8_t>& image,
              std::string& problem) {
     if (format == DiskFormat::Hfe) {
@@ -90,7 +78,7 @@ DiskFormat FormatOf(const uint8_t* head, size_t size) {
 
 // The whole MFM_DISK copy as it stands now.
 bool ShadowBytes(const DriveSlotRecord& slot, std::vector<uint8_t>& bytes) {
-    return ReadAll(slot.File, bytes);
+    return ReadWholeStream(slot.File, ForeignImageLimit, bytes);
 }
 
 // Where the drive's file lies: its absolute path, which a change of the current folder does not
@@ -379,7 +367,7 @@ FILE* MfmDiskCopyOf(FILE* file, const char* name, DiskFormat format, ForeignImag
     std::vector<uint8_t> bytes, image;
     std::string problem;
     FILE* copy = nullptr;
-    bool converted = ReadAll(file, bytes);
+    bool converted = ReadWholeStream(file, ForeignImageLimit, bytes);
     if (!converted) problem = "is larger than any floppy disk";
     converted = converted && Convert(bytes, format, image, problem);
     if (converted) {

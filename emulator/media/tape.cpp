@@ -21,6 +21,7 @@
 #include "media/tape_traps.h"
 #include "media/user_report.h"
 #include "media/visible_text.h"
+#include "media/whole_file.h"
 
 MountedTapeRecord MountedTape;
 const RecordingReadersOps* RecordingReaders;
@@ -114,20 +115,6 @@ void NotePrograms(const DecodedTape& decoded) {
     for (const DecodedProgram& p : decoded.Programs) ProgramStarts.push_back(p.StartCycle);
 }
 
-bool ReadFileBytes(FILE* file, std::vector<uint8_t>& bytes) {
-    bytes.clear();
-    std::rewind(file);
-    uint8_t buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        bytes.insert(bytes.end(), buffer, buffer + n);
-        if (bytes.size() > TapeFileLimit) return false;
-    }
-    const bool read = !std::ferror(file);
-    std::rewind(file);
-    return read;
-}
-
 // What the file holds decides how the deck plays it; false with OpenProblem said when it
 // cannot be played.
 bool Recognise(const char* name, FILE* file) {
@@ -144,7 +131,7 @@ bool Recognise(const char* name, FILE* file) {
         }
         if (!RecordingReaders->ReadSound(name, Played.Signal, OpenProblem)) return false;
     } else {
-        if (!ReadFileBytes(file, bytes)) {
+        if (!ReadWholeStream(file, TapeFileLimit, bytes)) {
             OpenProblem = "cannot be read whole";
             return false;
         }

@@ -10,6 +10,20 @@
 
 #include "media/outside_file.h"
 
+bool ReadWholeStream(std::FILE* file, uint64_t maxSize, std::vector<uint8_t>& bytes) {
+    bytes.clear();
+    std::rewind(file);
+    uint8_t buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        bytes.insert(bytes.end(), buffer, buffer + n);
+        if (bytes.size() > maxSize) return false;
+    }
+    const bool read = !std::ferror(file);
+    std::rewind(file);
+    return read;
+}
+
 bool ReadWholeFile(const char* path, uint64_t maxSize, std::vector<uint8_t>& bytes, std::string& problem) {
     bytes.clear();
     OutsideRefusal refusal;

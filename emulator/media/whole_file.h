@@ -5,12 +5,17 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 // The whole file, at most maxSize bytes. False, with the reason after the name ("not found",
 // "is larger than ...") in problem, when it cannot be read.
 bool ReadWholeFile(const char* path, uint64_t maxSize, std::vector<uint8_t>& bytes, std::string& problem);
+
+// The whole of an open stream, from its start, at most maxSize bytes; the stream is left at its
+// start. False when it cannot be read or holds more.
+bool ReadWholeStream(std::FILE* file, uint64_t maxSize, std::vector<uint8_t>& bytes);
 
 // Writes bytes to a fresh temporary file beside path, flushes it to the disk and gives it the
 // name: an earlier file of that name stays whole until the new one is complete. A folder,
